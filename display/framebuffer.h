@@ -1,0 +1,51 @@
+// The packed frame buffer, its colour tables, presentation and the viewport.
+//
+// A PackedPixel holds three 10-bit channels (red bits 0..9, green 11..20,
+// blue 22..31) with guard bits 10 and 21, so that layers are blended by plain
+// 32-bit addition and saturated to 8 bits only once, in fb_present.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "display/display_desc.h"
+#include "raster/screen_polygon.h"
+
+using PackedPixel = uint32_t;
+
+constexpr PackedPixel packed_rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return r + (g << 11) + (b << 22);
+}
+
+// Presentation table: 3 x 1024 entries, [k * 1024 + i] = min(i, 255) << shift_k.
+using ChannelLut = int32_t;
+extern ChannelLut* channel_lut;
+
+// Modulation planes: index (c << 8) | k, value min(255, c * k / 255) placed in
+// channel 0, 1 or 2 of a PackedPixel.
+constexpr size_t MODULATE_LUT_SIZE = 1u << 18;
+using ModulateLut = uint32_t;
+extern ModulateLut modulate_c0[MODULATE_LUT_SIZE];
+extern ModulateLut modulate_c1[MODULATE_LUT_SIZE];
+extern ModulateLut modulate_c2[MODULATE_LUT_SIZE];
+
+struct Viewport {
+  int32_t width;
+  int32_t height;
+  float center_x;
+  float center_y;
+  float aspect_y;          // center_y * -1.333333 / center_x
+  float* recip;            // width + 1 entries; recip[i] = 1 / i for i >= 2, 0 and 1 are 0
+  ScreenVertex clip_corners[4];  // the inset clip rectangle, x and y only
+  PackedPixel* frame_buffer;     // width * height pixels, rows without gaps
+};
+extern Viewport viewport;
+
+// Sets byte_count / 4 words to 0.
+void fb_clear(void* pixels, size_t byte_count);
+// Converts the whole frame into the staging image through the channel table.
+void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut);
+// Allocates channel_lut from the arena and fills it from display_desc's shifts.
+void build_channel_lut();
+void build_modulate_luts();
+// Sets the viewport and allocates recip and the frame buffer from the arena.
+void viewport_init(int32_t width, int32_t height);

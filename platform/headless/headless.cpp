@@ -1,0 +1,69 @@
+// Headless platform: everything in memory, driven by the caller.
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+std::atomic<uint32_t> ticks{0};
+std::atomic<bool> sleep_advances{false};
+std::atomic<bool> wave_ok{true};
+std::atomic<bool> wave_is_open{false};
+std::atomic<bool> wave_is_playing{false};
+const void* wave_buffer = nullptr;
+std::atomic<uint32_t> wave_bytes{0};
+std::atomic<uint32_t> wave_pos{0};
+HeadlessExitHandler exit_handler = nullptr;
+}  // namespace
+
+void headless_set_ticks(uint32_t ms) { ticks = ms; }
+void headless_advance_ticks(uint32_t ms) { ticks += ms; }
+void headless_sleep_advances_clock(bool on) { sleep_advances = on; }
+void headless_wave_available(bool available) { wave_ok = available; }
+const void* headless_wave_buffer() { return wave_buffer; }
+uint32_t headless_wave_bytes() { return wave_bytes; }
+bool headless_wave_playing() { return wave_is_playing; }
+void headless_wave_set_position(uint32_t byte_offset) { wave_pos = byte_offset; }
+void headless_set_exit_handler(HeadlessExitHandler handler) { exit_handler = handler; }
+
+uint32_t plat_ticks_ms() { return ticks; }
+
+void plat_sleep_ms(uint32_t ms) {
+  if (sleep_advances) {
+    ticks += ms;
+  }
+  std::this_thread::yield();
+}
+
+void plat_exit(int code) {
+  if (exit_handler) exit_handler(code);
+  std::exit(code);
+}
+
+void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
+
+bool plat_thread_start(int (*body)(), bool /*time_critical*/) {
+  std::thread([body] { body(); }).detach();
+  return true;
+}
+
+bool plat_wave_open(int /*rate*/, int /*channels*/, int /*bits*/) {
+  if (!wave_ok) return false;
+  wave_is_open = true;
+  return true;
+}
+
+bool plat_wave_play_looping(const void* buffer, uint32_t bytes) {
+  if (!wave_is_open) return false;
+  wave_buffer = buffer;
+  wave_bytes = bytes;
+  wave_pos = 0;
+  wave_is_playing = true;
+  return true;
+}
+
+uint32_t plat_wave_position() { return wave_pos; }
+void plat_wave_reset() { wave_is_playing = false; wave_pos = 0; }
+void plat_wave_close() { wave_is_open = false; wave_is_playing = false; }

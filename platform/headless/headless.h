@@ -1,0 +1,24 @@
+// Controls of the headless backend: a clock, a wave device and an exit that
+// tests, tools and benchmarks drive themselves.
+#pragma once
+#include <cstdint>
+
+// The tick counter plat_ticks_ms returns; starts at 0, only the caller moves it.
+void headless_set_ticks(uint32_t ms);
+void headless_advance_ticks(uint32_t ms);
+// plat_sleep_ms advances the clock by the requested time when this is set
+// (default off: sleeping then yields the thread for real but keeps the clock).
+void headless_sleep_advances_clock(bool on);
+
+// Wave device: whether plat_wave_open succeeds (default true), the looping
+// buffer that was handed to it, and the play position the caller sets.
+void headless_wave_available(bool available);
+const void* headless_wave_buffer();
+uint32_t headless_wave_bytes();
+bool headless_wave_playing();
+void headless_wave_set_position(uint32_t byte_offset);
+
+// plat_exit: when a handler is set it is called instead of ending the process
+// (it must not return; tests throw or longjmp out of it).
+using HeadlessExitHandler = void (*)(int code);
+void headless_set_exit_handler(HeadlessExitHandler handler);

@@ -1,0 +1,34 @@
+// The one interface between the show and the operating system. Everything
+// outside platform/ reaches the system only through these calls; each backend
+// (platform/sdl for the real show, platform/headless for tests, tools and
+// benchmarks) implements all of them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// ---- time, process, memory -------------------------------------------------
+// A 32-bit millisecond counter that wraps, like a system tick count.
+uint32_t plat_ticks_ms();
+void plat_sleep_ms(uint32_t ms);
+// Ends the process with the given exit code; never returns.
+[[noreturn]] void plat_exit(int code);
+// Zero-filled memory that is never freed (or null when the system refuses).
+void* plat_alloc_zeroed(size_t bytes);
+
+// ---- threads -------------------------------------------------------------------
+// Starts body on a new thread, detached; with time_critical the backend asks
+// the system for the highest scheduling priority it grants (best effort).
+bool plat_thread_start(int (*body)(), bool time_critical);
+
+// ---- wave device: one looping buffer and its play position -------------------
+// Opens the default audio output for interleaved signed PCM. False when there
+// is no device (the show then runs silently).
+bool plat_wave_open(int rate, int channels, int bits);
+// Starts playing the buffer from its first byte, in a loop, until reset.
+// The buffer stays owned by the caller and must outlive the playback.
+bool plat_wave_play_looping(const void* buffer, uint32_t bytes);
+// Byte offset of the play position inside the looping buffer (0 .. bytes-1).
+uint32_t plat_wave_position();
+// Stops playback.
+void plat_wave_reset();
+void plat_wave_close();

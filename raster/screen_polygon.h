@@ -1,0 +1,23 @@
+// Screen-space polygons handed to the span rasterizers.
+#pragma once
+#include <cstdint>
+
+// One vertex of a ScreenPolygon. The record is stride bytes long: the fixed
+// fields below, then interp_count float interpolants, then one spare word.
+struct ScreenVertex {
+  float x;          // screen column coordinate
+  float y;          // screen row coordinate, growing downward
+  float w;          // depth weight (perspective-correct clipping only)
+  float clip_dist;  // clipper scratch
+  int32_t clip_out; // clipper scratch
+  float interp[1];  // interp_count interpolants follow (meaning per rasterizer)
+};
+static_assert(sizeof(ScreenVertex) == 24, "a vertex without interpolants is 24 bytes");
+
+// A convex, clipped polygon; clockwise on screen (x right, y down) is front.
+struct ScreenPolygon {
+  int32_t interp_count;  // float interpolants per vertex, 0..7
+  int32_t stride;        // bytes per vertex = (6 + interp_count) * 4
+  ScreenVertex* begin;   // first vertex
+  ScreenVertex* end;     // one past the last vertex
+};

@@ -1,0 +1,207 @@
+// The records through which the scene (scene/) and the renderer (render/)
+// meet. The scene builds the geometry once and moves it every frame; the
+// renderer reads it and writes per-frame results into the fields marked
+// "per frame", whose arrays come from the arena above the frame's mark.
+//
+// All counts and indices are int32, reals are float unless marked double,
+// arrays are pointers into the arena.
+#pragma once
+#include <cstdint>
+
+#include "display/framebuffer.h"
+#include "render/vec3.h"
+
+struct TexCoord {
+  float u, v;  // 1/256 texel units
+};
+
+struct MeshFace {
+  int32_t a, b, c;
+  int32_t glint;  // soft cubes: 1 for faces of a side's 8 x 8 grid, 0 for seams
+};
+
+struct QuadIndices {
+  int32_t index[4];  // vertex indices in drawing order
+};
+
+// One of the room's six flat surfaces, in room_quads order: floor z = 0,
+// wall x = -3, wall y = -10, ceiling z = 20, wall x = 10, wall y = 8.
+struct RoomQuad {
+  int32_t vertex_count;
+  Vec3* vertices;
+  TexCoord* texcoords;
+  int32_t quad_count;
+  QuadIndices* quads;
+  Vec3 origin;
+  Vec3 edge_u, edge_v;
+  Vec3 normal;  // unit, into the room
+  float scale_u, scale_v;  // 63 / |edge|^2
+  PackedPixel* light_base[2];  // per frame, per light
+};
+
+struct MassPoint {
+  double pos[3];
+  double vel[3];
+  float render_pos[3];  // pose interpolated for the current frame
+};
+
+// Per cube and light, per frame.
+struct CubeLightProjection {
+  uint8_t* vertex_lit;
+  Vec3* shadow_points;
+  Vec3* reflect_points;
+  uint8_t* face_flags;  // 0 unlit, 1 all three vertices lit, 2 lit and glint
+  float* glint;
+};
+
+// Per cube and light, per frame.
+struct CubeHighlight {
+  uint8_t* facing;
+  TexCoord* uv;
+};
+
+// Physics records of a soft cube (edges, collision triangles); defined with
+// the physics in scene/.
+struct CubeEdge;
+struct CollisionTriangle;
+
+struct SoftCube {
+  int32_t point_count;  // 8
+  MassPoint* points;
+  // ---- physics fields (scene/) ----
+  int32_t edge_count;
+  CubeEdge* edges;
+  int32_t triangle_count;
+  CollisionTriangle* triangles;
+  // ---- surface mesh ----
+  int32_t vertex_count;  // 384
+  Vec3* vertices;
+  Vec3* normals;
+  TexCoord* texcoords;
+  float* shade;  // opacity, 0.3 .. 1.0 times 65280
+  int32_t face_count;  // 764
+  MeshFace* faces;
+  double bbox_min[3], bbox_max[3];
+  Vec3 centre;
+  CubeLightProjection light[2];  // per frame
+  CubeHighlight highlight[2];    // per frame
+};
+
+struct LatheMesh {
+  int32_t vertex_count;
+  Vec3* vertices;  // local
+  Vec3* tangents;  // local unit tangents around the axis
+  int32_t face_count;
+  MeshFace* faces;
+  float* aniso[2];  // per frame, per light
+};
+
+struct LampPart {
+  LatheMesh* mesh;
+  Frame frame;  // object placement
+};
+
+struct LightPoolFan {
+  int32_t vertex_count;  // 48
+  float (*coords)[2];    // ray offsets in the shade's frame
+  Vec3* world_points;    // per frame
+  float* intensity;      // ring intensity * 32768
+  int32_t face_count;
+  MeshFace* faces;
+};
+
+struct RopeSegment;
+
+struct Rope {
+  int32_t point_count;  // 8
+  MassPoint* points;
+  RopeSegment* segments;  // chain state (scene/)
+  int32_t vertex_count;
+  Vec3* vertices;  // world
+  Vec3* normals;   // world
+  int32_t face_count;
+  MeshFace* faces;
+  float* aniso[2];  // per frame, per light
+};
+
+// ---- the scene's instances (defined where they are built) ----
+constexpr int32_t cube_count = 2;
+extern RoomQuad room_quads[6];   // scene/room
+extern SoftCube cubes[2];        // scene/soft_cube
+extern Rope rope;                // scene/rope
+extern uint8_t rope_active;      // set by the simulation
+
+// ---- lights and textures (render/textures, render/paths) ----
+extern Vec3 light_pos[2];
+extern const Vec3 light_colour[2];
+extern PackedPixel* light_tex[2];   // 256 x 256, 256 KiB aligned
+extern PackedPixel* light_map[2];   // 256 x 256, 256 KiB aligned
+extern PackedPixel* aniso_ramp[2];  // 256 entries, 1 KiB aligned
+extern const Vec3 lamp_colour;
+extern PackedPixel* lamp_glow_tex;  // 256 x 256, 256 KiB aligned
+extern PackedPixel* pool_ramp;      // 256 entries, 1 KiB aligned
+constexpr PackedPixel bulb_colour = packed_rgb(255, 255, 255);
+extern PackedPixel* surface_tex;    // 256 x 256, 256 KiB aligned
+extern uint16_t* bump_map;          // 256 x 256, 128 KiB aligned
+constexpr float zoom = 1.3f;
+
+// ---- render items (render/) ----
+struct RenderItem;
+using RenderDrawFn = void (*)(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_end);
+
+struct RenderItem {
+  RenderItem* next;
+  RenderDrawFn draw;
+};
+
+struct CubeFaceItem {
+  RenderItem* next;
+  RenderDrawFn draw;
+  const Vec3* vert_a;
+  const Vec3* vert_b;
+  const Vec3* vert_c;
+  const TexCoord* texcoords;
+  const float* shade;
+  const MeshFace* face;
+  const CubeHighlight* highlight;  // the cube's pair
+};
+
+struct AnisoFaceItem {
+  RenderItem* next;
+  RenderDrawFn draw;
+  const Vec3* vert_a;
+  const Vec3* vert_b;
+  const Vec3* vert_c;
+  const MeshFace* face;
+  float* const* aniso;  // the owner's pair
+};
+
+struct FlatFaceItem {
+  RenderItem* next;
+  RenderDrawFn draw;
+  const Vec3* vert_a;
+  const Vec3* vert_b;
+  const Vec3* vert_c;
+  const MeshFace* face;
+  PackedPixel colour;
+};
+
+struct GlowItem {
+  RenderItem* next;
+  RenderDrawFn draw;
+  float sx, sy;  // camera x/z and y/z
+  const PackedPixel* texture;
+  float half_size;  // pixels
+};
+
+struct MirrorItem {
+  RenderItem* next;
+  RenderDrawFn draw;
+  Frame camera;  // the mirrored camera
+  float mirror_near;
+  const Vec3* corners[4];  // camera space, polygon order
+  SoftCube* owner;
+};
+
+constexpr int32_t RENDER_BUCKETS = 1024;
+extern int32_t mirror_depth;  // mirrors the current view lies behind (0 or 1)
