@@ -1,0 +1,4 @@
+// Placeholder until the player exists: silence.
+#include "music/music.h"
+
+void music_start() {}
