@@ -114,8 +114,13 @@ struct RopeSegment;
 
 struct Rope {
   int32_t point_count;  // 8
-  MassPoint* points;
+  MassPoint* points;    // slot 0; slots -1 and point_count hold the anchors' render_pos
+  MassPoint* anchor_a;  // the cube corners at the two ends
+  MassPoint* anchor_b;
+  double rest_length;
   RopeSegment* segments;  // chain state (scene/)
+  int32_t side_count;     // 4
+  float (*ring)[2];       // (cos, sin) per side
   int32_t vertex_count;
   Vec3* vertices;  // world
   Vec3* normals;   // world

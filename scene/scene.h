@@ -3,4 +3,10 @@
 #pragma once
 #include <cstdint>
 
+// Called once at start-up with the frame size.
 void scene_init(int32_t width, int32_t height);
+// The room and the moving objects (called by scene_init).
+void scene_build();
+// Starting state of the moving objects and the story flags (called by
+// scene_init after scene_build).
+void scene_reset();
