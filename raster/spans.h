@@ -1,0 +1,55 @@
+// The eight span rasterizers: each fills one convex, clipped screen polygon
+// (vertices from begin to end, see raster/screen_polygon.h) into the frame
+// buffer of the viewport, one horizontal span per pixel row.
+//
+// Coverage: pixel (c, r) is drawn when the polygon's boundary at height r + 1
+// has x_left < c + 1 <= x_right (every pixel is sampled at its lower-right
+// corner). Edges are walked from the top vertex down with their values and
+// slopes kept as floats between rows; across a span the interpolants are 8.8
+// fixed-point integers advanced by one addition per pixel. Texel coordinates
+// wrap at 256 texels, the shade is bits 8..15 of its fixed-point value.
+//
+// Front-only rasterizers draw nothing for a polygon that runs
+// counter-clockwise on the screen; raster_darken and raster_add_flat draw
+// both windings. None of them clips or checks the polygon.
+#pragma once
+#include <cstdint>
+
+#include "display/framebuffer.h"
+#include "raster/screen_polygon.h"
+
+// 2 interpolants (u, v), stride 32, front only. t = texture[v][u] (16 bits);
+// pixel = luts[0][t], then pixel += luts[1][t]. Each lut has 65 536 entries.
+void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture,
+                  const PackedPixel* const* luts);
+
+// No interpolants, stride 24, both windings. Every channel becomes
+// floor(channel / 4) kept to 8 bits, guard bits cleared.
+void raster_darken(ScreenVertex* begin, ScreenVertex* end);
+
+// No interpolants, stride 24, both windings. Adds the colour
+// floor(c0) | floor(c1) << 11 | floor(c2) << 22 formed from colour[0..2].
+void raster_add_flat(ScreenVertex* begin, ScreenVertex* end, const float* colour);
+
+// interp_count_minus_1 + 1 interpolants: u, v, shade s, then (s_k, t_k) for
+// each of n = (interp_count - 3) / 2 lights (0..2); vertices stride bytes
+// apart; front only. First the texel is blended over the pixel by s / 255
+// (each term scaled per channel through the modulation tables, clamped to
+// 255), then each light texture's texel [t_k][s_k] is added in its own pass.
+void raster_blend_lights(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
+                         int32_t stride, const PackedPixel* texture,
+                         const PackedPixel* const* lights);
+
+// 1 interpolant (u), stride 28, front only. pixel += ramp[u].
+void raster_add_ramp(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* ramp);
+
+// 2 interpolants (u, v), stride 32, front only. pixel += texture[v][u].
+void raster_add_texture(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* texture);
+
+// interp_count_minus_1 + 1 (always 2) interpolants a, b; vertices stride
+// bytes apart; front only. pixel = ramps[0][a], then pixel += ramps[1][b].
+void raster_two_ramps(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
+                      int32_t stride, const PackedPixel* const* ramps);
+
+// No interpolants, stride 24, front only. pixel = colour.
+void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour);

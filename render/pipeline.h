@@ -1,0 +1,59 @@
+// The geometry pipeline between the scene records and the span rasterizers:
+// transforms into camera space, the near-plane cut at camera z = 1, the
+// projection to the screen and the clipping of screen polygons against a
+// convex clip polygon (the screen rectangle or a mirror's outline).
+//
+// Work memory: the projection and clipping functions write their vertices at
+// and above arena_top without moving it. The caller sets the polygon's begin
+// to arena_top before projecting; each clip stage appends its output behind
+// the previous polygon. The transforms reserve their output at arena_top and
+// move arena_top past it.
+//
+// Projection of a camera-space point (x, y, z):
+//   screen x = x / z + viewport.center_x
+//   screen y = (y / z) * viewport.aspect_y + viewport.center_y
+#pragma once
+#include <cstdint>
+
+#include "raster/screen_polygon.h"
+#include "render/scene_types.h"
+#include "render/vec3.h"
+
+// mirror_depth (declared in render/scene_types.h) is defined in
+// render/pipeline.cpp: the number of mirrors the current view lies behind.
+// project_quad reverses its vertex order when it is odd.
+
+// New arena array of n camera-space points, frame_apply(camera, points[i]);
+// arena_top moves past it.
+Vec3* xf_points(int32_t n, const Vec3* points, const Frame* camera);
+// As xf_points, but only entries whose flag is non-zero are computed; the
+// others keep whatever the memory held.
+Vec3* xf_points_lit(int32_t n, const Vec3* points, const uint8_t* flags, const Frame* camera);
+// As xf_points over the render_pos of each mass point.
+Vec3* xf_corners(int32_t n, const MassPoint* points, const Frame* camera);
+
+// Wall quad: fills vertices from poly->begin with x, y, w = camera z and the
+// texcoords as interpolants 0 and 1 (stride poly->stride), cut at z = 1;
+// order 0, 1, 2, 3 at even mirror_depth, 3, 2, 1, 0 at odd. Sets poly->end;
+// true when at least 3 vertices resulted.
+bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* texcoords,
+                  ScreenPolygon* poly);
+// Triangle a, b, c: x and y only, vertices 24 bytes apart whatever the
+// header says. Sets poly->end; true when at least 3 vertices resulted.
+bool project_tri(const MeshFace* face, const Vec3* points, ScreenPolygon* poly);
+// Triangle a, b, c with one interpolant values[vertex], vertices
+// poly->stride bytes apart. Sets poly->end; true when at least 3 resulted.
+bool project_tri_value(const MeshFace* face, const Vec3* points, const float* values,
+                       ScreenPolygon* poly);
+
+// Clips poly against the convex clip polygon clip_begin..clip_end (24-byte
+// vertices, clockwise on the screen; only x and y are read). Each clip edge
+// that cuts the polygon appends a new polygon at poly->end and moves begin
+// and end to it; x, y and the interpolants are interpolated linearly on the
+// screen. False when nothing is left.
+bool clip_polygon(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
+                  ScreenPolygon* poly);
+// As clip_polygon, but w and the interpolants are interpolated along the
+// edge in camera space (perspective-correct) using w, and w is kept.
+bool clip_polygon_persp(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
+                        ScreenPolygon* poly);
