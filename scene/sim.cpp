@@ -4,6 +4,9 @@
 
 #include "app/clock.h"
 
+int32_t sim_tick;
+uint8_t rope_walk;
+
 void sim_step() {
-  if (demo_clock.phase_ms >= 742 * 256) show_finished = 1;
+  if (demo_clock.phase_ms >= SIM_END_TICK * TICK_UNITS) show_finished = 1;
 }
