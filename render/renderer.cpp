@@ -1,8 +1,355 @@
-// Placeholder until the renderer exists: a black frame.
 #include "render/renderer.h"
 
+#include "app/arena.h"
+#include "app/clock.h"
+#include "app/fpmath.h"
 #include "display/framebuffer.h"
+#include "raster/spans.h"
+#include "render/light_projection.h"
+#include "render/paths.h"
+#include "render/pipeline.h"
+#include "render/shading.h"
+#include "scene/lamp.h"
+#include "scene/rope.h"
+
+namespace {
+
+// The near plane of the wall, shadow, glint and pool passes is the pipeline's
+// fixed z = 1; only the render items use the view's near distance.
+constexpr int32_t MIRROR_SIDES = 6;
+// Mass point indices of the six sides, W1..W4 each.
+constexpr int32_t mirror_corner_index[MIRROR_SIDES][4] = {
+    {0, 1, 2, 3}, {0, 2, 4, 6}, {0, 4, 1, 5}, {7, 3, 5, 1}, {7, 5, 6, 4}, {7, 6, 3, 2}};
+
+// Depth biases: lamp parts are sorted 0.3 nearer, the bulb glow 0.2 nearer and
+// mirrors 0.1 farther than their farthest corner.
+constexpr double LAMP_DEPTH_BIAS = 0.3;
+constexpr double BULB_GLOW_BIAS = 0.2;
+constexpr double MIRROR_DEPTH_BIAS = 0.1;
+constexpr double BUCKETS_PER_UNIT = 25.6;
+
+// Room above arena_top for one primitive of up to `count` vertices projected
+// at arena_top and then clipped against the clip polygon: the input and one
+// polygon per clip edge, each of up to count + edges vertices.
+inline void check_primitive_scratch(int32_t count, int32_t stride, const ScreenVertex* clip_begin,
+                                    const ScreenVertex* clip_end) {
+  size_t edges = static_cast<size_t>(clip_end - clip_begin);
+  arena_check_scratch((edges + 1) * (count + edges) * static_cast<size_t>(stride));
+}
+
+template <typename T>
+inline T* take_item() {
+  return static_cast<T*>(arena_alloc(sizeof(T), alignof(T)));
+}
+
+inline void release_to(uint8_t* mark) { arena_top = mark; }
+
+void draw_walls(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end, uint8_t* mark) {
+  ScreenPolygon poly;
+  poly.interp_count = 2;
+  poly.stride = 32;
+  for (int32_t w = 0; w < 6; ++w) {
+    const RoomQuad* quad = &room_quads[w];
+    const Vec3* points = xf_points(quad->vertex_count, quad->vertices, cam);
+    // A quad cut by the near plane has at most five vertices.
+    check_primitive_scratch(5, poly.stride, clip_begin, clip_end);
+    for (int32_t q = 0; q < quad->quad_count; ++q) {
+      poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
+      if (project_quad(&quad->quads[q], points, quad->texcoords, &poly) &&
+          clip_polygon_persp(clip_begin, clip_end, &poly)) {
+        raster_lut16(poly.begin, poly.end, bump_map, quad->light_base);
+      }
+    }
+    release_to(mark);
+  }
+}
+
+// Shadows (dark) or glints (bright) of every cube and light: the flagged faces
+// of the points the light projects onto the room.
+void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end,
+                           uint8_t* mark, bool glints) {
+  ScreenPolygon poly;
+  poly.interp_count = 0;
+  poly.stride = 24;
+  for (int32_t c = 0; c < cube_count; ++c) {
+    const SoftCube* cube = &cubes[c];
+    for (int32_t l = 0; l < 2; ++l) {
+      const CubeLightProjection* proj = &cube->light[l];
+      const Vec3* points = xf_points_lit(cube->vertex_count, glints ? proj->reflect_points : proj->shadow_points,
+                                         proj->vertex_lit, cam);
+      check_primitive_scratch(4, poly.stride, clip_begin, clip_end);
+      for (int32_t f = 0; f < cube->face_count; ++f) {
+        uint8_t flag = proj->face_flags[f];
+        if (glints ? flag != 2 : flag == 0) continue;
+        poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
+        if (!project_tri(&cube->faces[f], points, &poly) || !clip_polygon(clip_begin, clip_end, &poly)) continue;
+        if (glints) {
+          float g = proj->glint[f];
+          float colour[3] = {light_colour[l].x * g, light_colour[l].y * g, light_colour[l].z * g};
+          raster_add_flat(poly.begin, poly.end, colour);
+        } else {
+          raster_darken(poly.begin, poly.end);
+        }
+      }
+      release_to(mark);
+    }
+  }
+}
+
+void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end) {
+  const LightPoolFan* pool = &lamp.pool;
+  ScreenPolygon poly;
+  poly.interp_count = 1;
+  poly.stride = 28;
+  const Vec3* points = xf_points(pool->vertex_count, pool->world_points, cam);
+  check_primitive_scratch(4, poly.stride, clip_begin, clip_end);
+  for (int32_t f = 0; f < pool->face_count; ++f) {
+    poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
+    if (project_tri_value(&pool->faces[f], points, pool->intensity, &poly) &&
+        clip_polygon(clip_begin, clip_end, &poly)) {
+      raster_add_ramp(poly.begin, poly.end, pool_ramp);
+    }
+  }
+}
+
+// A glow sprite at the camera-space offset d, if it lies beyond the near distance.
+void add_glow(RenderItem** buckets, const Frame* cam, float near_z, const Vec3* world,
+              const PackedPixel* texture, bool bulb) {
+  Vec3 d;
+  vec3_diff(&d, world, &cam->origin);
+  float z = vec3_dot(&d, &cam->z_axis);
+  if (!(z > near_z)) return;
+  GlowItem* item = take_item<GlowItem>();
+  item->draw = draw_glow;
+  item->sx = static_cast<float>(static_cast<double>(vec3_dot(&d, &cam->x_axis)) / z);
+  item->sy = static_cast<float>(static_cast<double>(vec3_dot(&d, &cam->y_axis)) / z);
+  item->texture = texture;
+  if (bulb) {
+    item->half_size = static_cast<float>(static_cast<double>(viewport.center_x) / z);
+    bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), static_cast<float>(z - BULB_GLOW_BIAS));
+  } else {
+    item->half_size = static_cast<float>(0.07 * viewport.center_x);
+    bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), z);
+  }
+}
+
+void add_aniso_face(RenderItem** buckets, const Vec3* points, const MeshFace* face, float* const* aniso,
+                    float depth) {
+  AnisoFaceItem* item = take_item<AnisoFaceItem>();
+  item->draw = draw_aniso_face;
+  item->vert_a = &points[face->a];
+  item->vert_b = &points[face->b];
+  item->vert_c = &points[face->c];
+  item->face = face;
+  item->aniso = aniso;
+  bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), depth);
+}
+
+void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, SoftCube* cube) {
+  const Vec3* points = xf_points(cube->vertex_count, cube->vertices, cam);
+  for (int32_t f = 0; f < cube->face_count; ++f) {
+    const MeshFace* face = &cube->faces[f];
+    float z = points[face->a].z;
+    if (!(z > near_z)) continue;
+    CubeFaceItem* item = take_item<CubeFaceItem>();
+    item->draw = draw_cube_face;
+    item->vert_a = &points[face->a];
+    item->vert_b = &points[face->b];
+    item->vert_c = &points[face->c];
+    item->texcoords = cube->texcoords;
+    item->shade = cube->shade;
+    item->face = face;
+    item->highlight = cube->highlight;
+    bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), z);
+  }
+  if (mirror_depth != 0) return;
+  const Vec3* corners = xf_corners(cube->point_count, cube->points, cam);
+  for (int32_t s = 0; s < MIRROR_SIDES; ++s) {
+    const float* w[4];
+    const Vec3* c[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      int32_t i = mirror_corner_index[s][k];
+      w[k] = cube->points[i].render_pos;
+      c[k] = &corners[i];
+    }
+    mirror_add(buckets, cam, near_z, cube, w, c);
+  }
+}
+
+void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z) {
+  for (int32_t k = 0; k < lamp.part_count; ++k) {
+    const LampPart* part = &lamp.parts[k];
+    LatheMesh* mesh = part->mesh;
+    Frame r;
+    frame_relative(&r, cam, &part->frame);
+    const Vec3* points = xf_points(mesh->vertex_count, mesh->vertices, &r);
+    int32_t first = 0;
+    if (k == LAMP_SHADE) {
+      // The bulb disc: the shade mesh's first faces, filled flat.
+      for (int32_t f = 0; f < LAMP_BULB_FACES; ++f) {
+        const MeshFace* face = &mesh->faces[f];
+        float z = points[face->a].z;
+        if (!(z > near_z)) continue;
+        FlatFaceItem* item = take_item<FlatFaceItem>();
+        item->draw = draw_flat_face;
+        item->vert_a = &points[face->a];
+        item->vert_b = &points[face->b];
+        item->vert_c = &points[face->c];
+        item->face = face;
+        item->colour = bulb_colour;
+        bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), static_cast<float>(z - LAMP_DEPTH_BIAS));
+      }
+      first = LAMP_BULB_FACES;
+    }
+    for (int32_t f = first; f < first + mesh->face_count; ++f) {
+      const MeshFace* face = &mesh->faces[f];
+      float z = points[face->a].z;
+      if (!(z > near_z)) continue;
+      add_aniso_face(buckets, points, face, mesh->aniso, static_cast<float>(z - LAMP_DEPTH_BIAS));
+    }
+  }
+}
+
+void collect_rope(RenderItem** buckets, const Frame* cam, float near_z) {
+  const Vec3* points = xf_points(rope.vertex_count, rope.vertices, cam);
+  for (int32_t f = 0; f < rope.face_count; ++f) {
+    const MeshFace* face = &rope.faces[f];
+    float z = points[face->a].z;
+    if (!(z > near_z && points[face->b].z > near_z && points[face->c].z > near_z)) continue;
+    add_aniso_face(buckets, points, face, rope.aniso, z);
+  }
+}
+
+}  // namespace
+
+int32_t bucket_index(float depth) {
+  return floor_int(static_cast<double>(depth) * BUCKETS_PER_UNIT) & (RENDER_BUCKETS - 1);
+}
+
+void bucket_insert(RenderItem** buckets, RenderItem* item, float depth) {
+  RenderItem** head = &buckets[bucket_index(depth)];
+  item->next = *head;
+  *head = item;
+}
+
+void buckets_draw(RenderItem** buckets, ScreenVertex* clip_begin, ScreenVertex* clip_end) {
+  for (int32_t b = RENDER_BUCKETS - 1; b >= 0; --b) {
+    for (RenderItem* item = buckets[b]; item; item = item->next) item->draw(item, clip_begin, clip_end);
+  }
+}
+
+RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded) {
+  RenderItem** buckets =
+      static_cast<RenderItem**>(arena_alloc(sizeof(RenderItem*) * RENDER_BUCKETS, alignof(RenderItem*)));
+  for (int32_t c = 0; c < cube_count; ++c) {
+    if (&cubes[c] != excluded) collect_cube(buckets, view_camera, near_z, &cubes[c]);
+  }
+  for (int32_t l = 0; l < 2; ++l) add_glow(buckets, view_camera, near_z, &light_pos[l], light_tex[l], false);
+
+  const Frame* shade = &lamp.parts[LAMP_SHADE].frame;
+  Vec3 bulb;
+  bulb.x = static_cast<float>(shade->origin.x - BULB_GLOW_BIAS * shade->z_axis.x);
+  bulb.y = static_cast<float>(shade->origin.y - BULB_GLOW_BIAS * shade->z_axis.y);
+  bulb.z = static_cast<float>(shade->origin.z - BULB_GLOW_BIAS * shade->z_axis.z);
+  add_glow(buckets, view_camera, near_z, &bulb, lamp_glow_tex, true);
+
+  collect_lamp(buckets, view_camera, near_z);
+  if (rope_active) collect_rope(buckets, view_camera, near_z);
+  return buckets;
+}
+
+void render_view(const Frame* view_camera, float near_z, ScreenVertex* clip_begin, ScreenVertex* clip_end,
+                 const SoftCube* excluded) {
+  uint8_t* mark = arena_top;
+  draw_walls(view_camera, clip_begin, clip_end, mark);
+  if (mirror_depth == 0) draw_cube_projections(view_camera, clip_begin, clip_end, mark, false);
+  draw_cube_projections(view_camera, clip_begin, clip_end, mark, true);
+  draw_light_pool(view_camera, clip_begin, clip_end);
+  // The bucket table reuses the pool's memory.
+  release_to(mark);
+  RenderItem** buckets = render_collect(view_camera, near_z, excluded);
+  buckets_draw(buckets, clip_begin, clip_end);
+}
+
+void mirror_add(RenderItem** buckets, const Frame* view_camera, float near_z, SoftCube* owner,
+                const float* const w[4], const Vec3* const c[4]) {
+  float nearest = c[0]->z, farthest = c[0]->z;
+  for (int32_t k = 1; k < 4; ++k) {
+    if (c[k]->z < nearest) nearest = c[k]->z;
+    if (c[k]->z > farthest) farthest = c[k]->z;
+  }
+  if (nearest < near_z) return;
+
+  Vec3 w1{w[0][0], w[0][1], w[0][2]};
+  Vec3 w2{w[1][0], w[1][1], w[1][2]};
+  Vec3 w3{w[2][0], w[2][1], w[2][2]};
+  Vec3 w4{w[3][0], w[3][1], w[3][2]};
+  Vec3 e1, e2, n, to_face;
+  vec3_diff(&e1, &w4, &w1);
+  vec3_diff(&e2, &w3, &w2);
+  vec3_cross(&n, &e1, &e2);
+  vec3_normalize(&n);
+  vec3_diff(&to_face, &w1, &view_camera->origin);
+  if (vec3_dot(&n, &to_face) >= 0) return;
+
+  MirrorItem* item = take_item<MirrorItem>();
+  item->draw = draw_mirror;
+  // The camera reflected in the side's plane through W1.
+  Frame* m = &item->camera;
+  const Vec3* o = &view_camera->origin;
+  double k = (static_cast<double>(o->x) - w1.x) * n.x + (static_cast<double>(o->y) - w1.y) * n.y +
+             (static_cast<double>(o->z) - w1.z) * n.z;
+  m->origin.x = static_cast<float>(o->x - 2 * k * n.x);
+  m->origin.y = static_cast<float>(o->y - 2 * k * n.y);
+  m->origin.z = static_cast<float>(o->z - 2 * k * n.z);
+  const Vec3* axes[3] = {&view_camera->x_axis, &view_camera->y_axis, &view_camera->z_axis};
+  Vec3* out[3] = {&m->x_axis, &m->y_axis, &m->z_axis};
+  for (int32_t a = 0; a < 3; ++a) {
+    const Vec3* v = axes[a];
+    double d = static_cast<double>(v->x) * n.x + static_cast<double>(v->y) * n.y + static_cast<double>(v->z) * n.z;
+    out[a]->x = static_cast<float>(v->x - 2 * d * n.x);
+    out[a]->y = static_cast<float>(v->y - 2 * d * n.y);
+    out[a]->z = static_cast<float>(v->z - 2 * d * n.z);
+  }
+  item->mirror_near = nearest;
+  item->corners[0] = c[0];
+  item->corners[1] = c[1];
+  item->corners[2] = c[3];
+  item->corners[3] = c[2];
+  item->owner = owner;
+  bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), static_cast<float>(farthest + MIRROR_DEPTH_BIAS));
+}
+
+void draw_mirror(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_end) {
+  const MirrorItem* mirror = reinterpret_cast<const MirrorItem*>(item);
+  uint8_t* mark = arena_top;
+  ScreenPolygon poly;
+  poly.interp_count = 0;
+  poly.stride = 24;
+  poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
+  check_primitive_scratch(4, poly.stride, clip_begin, clip_end);
+  bool reverse = (mirror_depth & 1) == 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const Vec3* corner = mirror->corners[reverse ? 3 - k : k];
+    shading_project(corner, &poly.begin[k].x, &poly.begin[k].y);
+  }
+  poly.end = poly.begin + 4;
+  if (!clip_polygon(clip_begin, clip_end, &poly)) {
+    release_to(mark);
+    return;
+  }
+  arena_reserve(static_cast<size_t>(reinterpret_cast<uint8_t*>(poly.end) - arena_top));
+  ++mirror_depth;
+  render_view(&mirror->camera, mirror->mirror_near, poly.begin, poly.end, mirror->owner);
+  --mirror_depth;
+  release_to(mark);
+}
 
 void render_frame() {
-  fb_clear(viewport.frame_buffer, static_cast<size_t>(viewport.width) * viewport.height * 4);
+  uint8_t* mark = arena_top;
+  paths_update(demo_clock.phase_ms);
+  light_prepare_frame(&camera);
+  mirror_depth = 0;
+  render_view(&camera, 1.0f, viewport.clip_corners, viewport.clip_corners + 4, nullptr);
+  release_to(mark);
 }
