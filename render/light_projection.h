@@ -36,7 +36,8 @@ void aniso_values(float** slot, int32_t vertex_count, const Vec3* vectors, const
 void pool_project(Lamp* lamp, const RoomQuad* quads);
 
 // The whole preparation of one frame, in the frame renderer's order: light
-// bases of every wall, then per cube and light its projection, glints and
-// highlights, the lamp parts' and (while rope_active) the rope's anisotropic
-// values, and the light pool. Reads light_pos and the scene instances.
+// bases of every wall; per cube and light its projection, glints and
+// highlights; the lamp parts' anisotropic values; the light pool; and, while
+// rope_active, the rope's anisotropic values. Reads light_pos and the scene
+// instances (render/light_prepare.cpp).
 void light_prepare_frame(const Frame* camera);

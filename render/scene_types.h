@@ -140,7 +140,7 @@ extern uint8_t rope_active;      // set by the simulation
 extern Vec3 light_pos[2];
 extern const Vec3 light_colour[2];
 extern PackedPixel* light_tex[2];   // 256 x 256, 256 KiB aligned
-extern PackedPixel* light_map[2];   // 256 x 256, 256 KiB aligned
+extern PackedPixel* light_map[2];   // 256 x 256, 4-byte aligned (read through light_base)
 extern PackedPixel* aniso_ramp[2];  // 256 entries, 1 KiB aligned
 extern const Vec3 lamp_colour;
 extern PackedPixel* lamp_glow_tex;  // 256 x 256, 256 KiB aligned
