@@ -1,0 +1,64 @@
+// Whole frames of the short at every offered size class: the walls reach
+// every pixel of the inner frame but the hairline cracks where differently
+// tessellated surfaces meet, the outermost ring is never touched, and every
+// frame hands its arena memory back.
+#include <cstdio>
+#include <unordered_set>
+
+#include "render_fixture.h"
+
+namespace {
+
+constexpr PackedPixel MARKER = packed_rgb(255, 0, 255) | (1u << 10);
+
+struct Size {
+  int32_t width, height;
+};
+
+}  // namespace
+
+TEST(WholeFrames, CoverTheInnerFrameKeepTheRingAndReleaseTheArena) {
+  const Size sizes[] = {{320, 240}, {640, 480}, {800, 600}};
+  const int32_t times[] = {0, 36000, 78000, 121000, 160000, 186000};
+  double worst = 0;
+  int32_t worst_time = -1, worst_width = 0;
+  for (const Size& s : sizes) {
+    render_scene_at(s.width, s.height, 0);
+    PackedPixel* fb = viewport.frame_buffer;
+    const size_t inner = static_cast<size_t>(s.width - 2) * (s.height - 2);
+    for (int32_t t : times) {
+      demo_clock.phase_ms = t;
+      sim_step();
+      for (size_t i = 0; i < static_cast<size_t>(s.width) * s.height; ++i) fb[i] = MARKER;
+      uint8_t* mark = arena_top;
+      ASSERT_NO_THROW(render_frame()) << s.width << "x" << s.height << " at " << t;
+      EXPECT_EQ(arena_top, mark) << s.width << "x" << s.height << " at " << t;
+
+      size_t kept = 0, ring_touched = 0;
+      std::unordered_set<PackedPixel> colours;
+      for (int32_t y = 0; y < s.height; ++y) {
+        for (int32_t x = 0; x < s.width; ++x) {
+          PackedPixel p = fb[static_cast<size_t>(y) * s.width + x];
+          bool ring = x == 0 || y == 0 || x == s.width - 1 || y == s.height - 1;
+          if (ring) {
+            ring_touched += p != MARKER;
+          } else {
+            kept += p == MARKER;
+            if (colours.size() < 2000) colours.insert(p);
+          }
+        }
+      }
+      EXPECT_EQ(ring_touched, 0u) << s.width << "x" << s.height << " at " << t;
+      EXPECT_LT(kept * 10000, inner) << kept << " inner pixels kept the marker, " << s.width << "x"
+                                     << s.height << " at " << t;
+      EXPECT_GE(colours.size(), 2000u) << "a frame of the short has texture and light";
+      double fraction = static_cast<double>(kept) / inner;
+      if (fraction >= worst) worst = fraction, worst_time = t, worst_width = s.width;
+    }
+    std::printf("%dx%d: arena high water %zu of %zu bytes\n", s.width, s.height, arena_high_water(),
+                arena_capacity());
+  }
+  std::printf("worst frame: %.5f%% of the inner pixels kept the marker (%d wide, t = %d)\n", worst * 100,
+              worst_width, worst_time);
+  std::fesetround(FE_TONEAREST);
+}
