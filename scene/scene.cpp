@@ -1,10 +1,42 @@
-// Placeholder until the scene is assembled: only the arena and the viewport.
 #include "scene/scene.h"
 
 #include "app/arena.h"
 #include "display/framebuffer.h"
+#include "render/paths.h"
+#include "render/textures.h"
+#include "scene/lamp.h"
+#include "scene/room.h"
+#include "scene/rope.h"
+#include "scene/sim.h"
+#include "scene/soft_cube.h"
+
+size_t scene_arena_bytes(int32_t width, int32_t height) {
+  return static_cast<size_t>(width) * (static_cast<size_t>(height) + 1) * 4 + 5000000;
+}
 
 void scene_init(int32_t width, int32_t height) {
-  arena_init(static_cast<size_t>(width) * (height + 1) * 4 + 5000000);
+  arena_init(scene_arena_bytes(width, height));
   viewport_init(width, height);
+  textures_build();
+  paths_init();
+  scene_build();
+  scene_reset();
+}
+
+void scene_build() {
+  room_build();
+  cube_build(&cubes[0]);
+  cube_build(&cubes[1]);
+  lamp_build(&lamp);
+  rope_build(&rope, 8, 4);
+}
+
+void scene_reset() {
+  sim_tick = 0;
+  cube_place(&cubes[0], 4.0, 2.0, 2.0);
+  cubes[0].points[0].vel[0] = 0.5;  // the push that sets the first cube tumbling
+  cube_place(&cubes[1], 7.0, 1.5, 3.0);
+  lamp_reset(&lamp);
+  rope_active = 0;
+  rope_walk = 0;
 }
