@@ -1,4 +1,19 @@
-// Placeholder until the player exists: silence.
 #include "music/music.h"
 
-void music_start() {}
+#include "music/stream.h"
+#include "music/wave_out.h"
+#include "music/xm_loader.h"
+
+namespace {
+// The song plays until the process ends.
+Song* playing_song = nullptr;
+}  // namespace
+
+void music_start_module(const unsigned char* module, uint32_t bytes) {
+  io_install(mf_open, mf_close, mf_read, mf_seek, mf_tell);
+  mf_set_source(module, bytes);
+  playing_song = music_load("");
+  if (playing_song) wave_open(playing_song);
+}
+
+void music_start() { music_start_module(nullptr, 0); }
