@@ -11,6 +11,7 @@ constexpr int32_t SIM_END_TICK = 742;
 
 extern int32_t sim_tick;    // ticks done; tick k covers phase times 256k .. 256k + 255
 extern uint8_t rope_walk;   // the lamp may land on the rope and has no floor
+extern float sim_fraction;  // part of the last tick passed, as used by the latest poses
 
 // Runs every tick the phase time has reached, then poses every object for
 // the fraction of the current tick.
