@@ -94,7 +94,11 @@ void frame_relative(Frame* r, const Frame* k, const Frame* o) {
   for (int i = 0; i < 3; ++i) {
     *out[i] = Vec3{vec3_dot(rows[i], a), vec3_dot(rows[i], b), vec3_dot(rows[i], d)};
   }
-  Vec3 diff;
-  vec3_diff(&diff, &k->origin, &o->origin);
-  r->origin = Vec3{vec3_dot(&diff, a), vec3_dot(&diff, b), vec3_dot(&diff, d)};
+  // The difference of the origins stays in double precision: it is not a
+  // stored component of the result.
+  const double dx = static_cast<double>(k->origin.x) - o->origin.x;
+  const double dy = static_cast<double>(k->origin.y) - o->origin.y;
+  const double dz = static_cast<double>(k->origin.z) - o->origin.z;
+  r->origin = Vec3{static_cast<float>(dot3(a, dx, dy, dz)), static_cast<float>(dot3(b, dx, dy, dz)),
+                   static_cast<float>(dot3(d, dx, dy, dz))};
 }

@@ -1,0 +1,317 @@
+#include "raster/spans.h"
+
+#include <cstddef>
+
+#include "app/fpmath.h"
+
+// Scan conversion shared by all rasterizers.
+//
+// The top vertex is the one with the smallest y, the bottom the one with the
+// largest, ties going to the later vertex in list order. Two walkers leave
+// the top: the left one towards the previous vertex, the right one towards
+// the next. Row r is sampled on the line ys = r + 1. Each walker holds the
+// number of further rows its current edge serves; when that runs out it
+// takes the next edge whose lower end reaches the sample line, and when its
+// current vertex is the bottom the polygon is done.
+//
+// Edge values and slopes are floats between rows; everything in between is
+// computed in double precision. Across a span the interpolants become 8.8
+// fixed-point integers: q0 = floor(left value), step = floor((right - left) *
+// recip[len]), and the pixel at xl + k uses q0 + k * step (the left value is
+// taken for the first pixel unchanged).
+
+namespace {
+
+constexpr int MAX_INTERP = 7;
+constexpr int INTERP_OFFSET = 5;  // floats before the first interpolant
+
+struct Walker {
+  const uint8_t* vertex;  // current vertex
+  int32_t rows;           // rows the current edge still serves after this one
+  float x, dx;
+  float q[MAX_INTERP], dq[MAX_INTERP];
+};
+
+struct Outline {
+  const uint8_t* first;
+  const uint8_t* last;
+  const uint8_t* bottom;
+  ptrdiff_t stride;
+};
+
+inline const float* vertex_floats(const uint8_t* v) { return reinterpret_cast<const float*>(v); }
+
+inline float slope_of(float qa, float qb, double dy) {
+  return static_cast<float>((static_cast<double>(qb) - qa) / dy);
+}
+
+inline float value_at(float qa, float slope, double offset) {
+  return static_cast<float>(qa + static_cast<double>(slope) * offset);
+}
+
+// Moves the walker onto the next edge that serves the sample line ys; false
+// when the walker has reached the bottom vertex.
+template <int K>
+bool next_edge(Walker* w, const Outline* o, bool backward, int32_t ys) {
+  for (;;) {
+    if (w->vertex == o->bottom) return false;
+    const uint8_t* b;
+    if (backward) {
+      b = w->vertex == o->first ? o->last : w->vertex - o->stride;
+    } else {
+      b = w->vertex == o->last ? o->first : w->vertex + o->stride;
+    }
+    const float* va = vertex_floats(w->vertex);
+    const float* vb = vertex_floats(b);
+    w->vertex = b;
+    const int32_t rows = floor_int(vb[1]) - ys;
+    if (rows < 0) continue;  // b lies above the sample line
+    const double dy = static_cast<double>(vb[1]) - va[1];
+    const double offset = static_cast<double>(ys) - va[1];
+    w->dx = slope_of(va[0], vb[0], dy);
+    w->x = value_at(va[0], w->dx, offset);
+    for (int k = 0; k < K; ++k) {
+      const float qa = va[INTERP_OFFSET + k];
+      w->dq[k] = slope_of(qa, vb[INTERP_OFFSET + k], dy);
+      w->q[k] = value_at(qa, w->dq[k], offset);
+    }
+    w->rows = rows;
+    return true;
+  }
+}
+
+template <int K>
+inline void advance(Walker* w) {
+  w->x = static_cast<float>(static_cast<double>(w->x) + w->dx);
+  for (int k = 0; k < K; ++k) w->q[k] = static_cast<float>(static_cast<double>(w->q[k]) + w->dq[k]);
+}
+
+// Steps one walker to the row sampled at ys; false when the polygon is done.
+template <int K>
+inline bool step_walker(Walker* w, const Outline* o, bool backward, int32_t ys) {
+  if (--w->rows >= 0) {
+    advance<K>(w);
+    return true;
+  }
+  return next_edge<K>(w, o, backward, ys);
+}
+
+// Span callback: span(first pixel, pixel count, q0[K], step[K]).
+// K interpolants are walked; BOTH_SIDES draws both windings (K must be 0).
+template <int K, bool BOTH_SIDES, typename Span>
+inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t stride, Span span) {
+  static_assert(!BOTH_SIDES || K == 0, "both-sided spans carry no interpolants");
+  const uint8_t* first = reinterpret_cast<const uint8_t*>(begin);
+  const ptrdiff_t count = (reinterpret_cast<const uint8_t*>(end) - first) / stride;
+  if (count < 3) return;
+  Outline o{first, first + (count - 1) * stride, first, stride};
+
+  const uint8_t* top = first;
+  float top_y = vertex_floats(first)[1];
+  float bottom_y = top_y;
+  for (const uint8_t* v = first + stride; v <= o.last; v += stride) {
+    const float y = vertex_floats(v)[1];
+    if (y >= bottom_y) {
+      o.bottom = v;
+      bottom_y = y;
+    } else if (y <= top_y) {
+      top = v;
+      top_y = y;
+    }
+  }
+
+  const int32_t width = viewport.width;
+  const float* recip = viewport.recip;
+  const int32_t y0 = floor_int(top_y);
+  PackedPixel* row = viewport.frame_buffer + static_cast<ptrdiff_t>(y0) * width;
+  Walker left, right;
+  left.vertex = right.vertex = top;
+  left.rows = right.rows = 0;
+
+  for (int32_t ys = y0 + 1;; ++ys, row += width) {
+    if (!step_walker<K>(&left, &o, true, ys)) return;
+    if (!step_walker<K>(&right, &o, false, ys)) return;
+    const int32_t xl = floor_int(left.x);
+    const int32_t xr = floor_int(right.x);
+    const int32_t len = xr - xl;
+    if constexpr (BOTH_SIDES) {
+      if (len > 0) {
+        span(row + xl, len, nullptr, nullptr);
+      } else if (len < 0) {
+        span(row + xr, -len, nullptr, nullptr);
+      }
+    } else {
+      if (len <= 0) continue;
+      int32_t q0[K > 0 ? K : 1];
+      int32_t step[K > 0 ? K : 1];
+      const double r = recip[len];
+      for (int k = 0; k < K; ++k) {
+        q0[k] = floor_int(left.q[k]);
+        step[k] = floor_int((static_cast<double>(right.q[k]) - left.q[k]) * r);
+      }
+      span(row + xl, len, q0, step);
+    }
+  }
+}
+
+// Texel index of row v, column u, both 8.8 fixed point wrapping at 256.
+inline uint32_t texel_index(uint32_t u, uint32_t v) { return (v & 0xFF00u) | ((u >> 8) & 0xFFu); }
+
+// min(255, floor(c * k / 255)) for a 10-bit channel c and an 8-bit factor k:
+// the value of the modulation tables, computed instead of looked up. Products
+// of 65 280 and more clamp to 255, and floor(y / 255) = (y * 32 897) >> 23
+// holds for every y up to 65 279.
+inline uint32_t modulate(uint32_t c, uint32_t k) {
+  uint32_t y = c * k;
+  y = y < 65279u ? y : 65279u;
+  return (y * 32897u) >> 23;
+}
+
+// The frame pixel d and the texel t mixed by s / 255, each term clamped to
+// 255 per channel.
+inline uint32_t blend_pixel(uint32_t d, uint32_t t, uint32_t s) {
+  const uint32_t a = 255u - s;
+  const uint32_t c0 = modulate(d & 0x3FFu, a) + modulate(t & 0x3FFu, s);
+  const uint32_t c1 = modulate((d >> 11) & 0x3FFu, a) + modulate((t >> 11) & 0x3FFu, s);
+  const uint32_t c2 = modulate(d >> 22, a) + modulate(t >> 22, s);
+  return c0 | (c1 << 11) | (c2 << 22);
+}
+
+template <int LIGHTS>
+void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride,
+                    const PackedPixel* texture, const PackedPixel* const* lights) {
+  const PackedPixel* l0 = LIGHTS > 0 ? lights[0] : nullptr;
+  const PackedPixel* l1 = LIGHTS > 1 ? lights[1] : nullptr;
+  scan_polygon<3 + 2 * LIGHTS, false>(
+      begin, end, stride, [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
+        uint32_t u = q0[0], v = q0[1], s = q0[2];
+        const uint32_t du = st[0], dv = st[1], ds = st[2];
+        uint32_t s0 = 0, t0 = 0, s1 = 0, t1 = 0, ds0 = 0, dt0 = 0, ds1 = 0, dt1 = 0;
+        if constexpr (LIGHTS > 0) {
+          s0 = q0[3], t0 = q0[4], ds0 = st[3], dt0 = st[4];
+        }
+        if constexpr (LIGHTS > 1) {
+          s1 = q0[5], t1 = q0[6], ds1 = st[5], dt1 = st[6];
+        }
+        // The blend pass and the light passes touch every pixel once each
+        // and independently, so they run fused in one loop.
+        for (int32_t k = 0; k < len; ++k) {
+          uint32_t p = blend_pixel(d[k], texture[texel_index(u, v)], (s >> 8) & 0xFFu);
+          if constexpr (LIGHTS > 0) p += l0[texel_index(s0, t0)];
+          if constexpr (LIGHTS > 1) p += l1[texel_index(s1, t1)];
+          d[k] = p;
+          u += du;
+          v += dv;
+          s += ds;
+          if constexpr (LIGHTS > 0) {
+            s0 += ds0;
+            t0 += dt0;
+          }
+          if constexpr (LIGHTS > 1) {
+            s1 += ds1;
+            t1 += dt1;
+          }
+        }
+      });
+}
+
+inline ptrdiff_t vertex_bytes(int32_t interp_count) { return (6 + interp_count) * 4; }
+
+}  // namespace
+
+void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture,
+                  const PackedPixel* const* luts) {
+  const PackedPixel* lut0 = luts[0];
+  const PackedPixel* lut1 = luts[1];
+  // The write of lut0 and the addition of lut1 use the same texel, so both
+  // passes are done in one.
+  scan_polygon<2, false>(begin, end, vertex_bytes(2),
+                         [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
+                           uint32_t u = q0[0], v = q0[1];
+                           const uint32_t du = st[0], dv = st[1];
+                           for (int32_t k = 0; k < len; ++k) {
+                             const uint32_t t = texture[texel_index(u, v)];
+                             d[k] = lut0[t] + lut1[t];
+                             u += du;
+                             v += dv;
+                           }
+                         });
+}
+
+void raster_darken(ScreenVertex* begin, ScreenVertex* end) {
+  scan_polygon<0, true>(begin, end, vertex_bytes(0),
+                        [](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
+                          for (int32_t k = 0; k < len; ++k) d[k] = (d[k] >> 2) & 0x3FC7F8FFu;
+                        });
+}
+
+void raster_add_flat(ScreenVertex* begin, ScreenVertex* end, const float* colour) {
+  const uint32_t add = static_cast<uint32_t>(floor_int(colour[0])) |
+                       (static_cast<uint32_t>(floor_int(colour[1])) << 11) |
+                       (static_cast<uint32_t>(floor_int(colour[2])) << 22);
+  scan_polygon<0, true>(begin, end, vertex_bytes(0),
+                        [=](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
+                          for (int32_t k = 0; k < len; ++k) d[k] += add;
+                        });
+}
+
+void raster_blend_lights(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
+                         int32_t stride, const PackedPixel* texture,
+                         const PackedPixel* const* lights) {
+  switch ((interp_count_minus_1 + 1 - 3) / 2) {
+    case 0: blend_lights_n<0>(begin, end, stride, texture, lights); break;
+    case 1: blend_lights_n<1>(begin, end, stride, texture, lights); break;
+    case 2: blend_lights_n<2>(begin, end, stride, texture, lights); break;
+    default: break;
+  }
+}
+
+void raster_add_ramp(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* ramp) {
+  scan_polygon<1, false>(begin, end, vertex_bytes(1),
+                         [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
+                           uint32_t u = q0[0];
+                           const uint32_t du = st[0];
+                           for (int32_t k = 0; k < len; ++k) {
+                             d[k] += ramp[(u >> 8) & 0xFFu];
+                             u += du;
+                           }
+                         });
+}
+
+void raster_add_texture(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* texture) {
+  scan_polygon<2, false>(begin, end, vertex_bytes(2),
+                         [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
+                           uint32_t u = q0[0], v = q0[1];
+                           const uint32_t du = st[0], dv = st[1];
+                           for (int32_t k = 0; k < len; ++k) {
+                             d[k] += texture[texel_index(u, v)];
+                             u += du;
+                             v += dv;
+                           }
+                         });
+}
+
+void raster_two_ramps(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
+                      int32_t stride, const PackedPixel* const* ramps) {
+  (void)interp_count_minus_1;  // always 1: the interpolants a and b
+  const PackedPixel* r0 = ramps[0];
+  const PackedPixel* r1 = ramps[1];
+  // Writing ramp0 and adding ramp1 are fused into one pass over the span.
+  scan_polygon<2, false>(begin, end, stride,
+                         [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
+                           uint32_t a = q0[0], b = q0[1];
+                           const uint32_t da = st[0], db = st[1];
+                           for (int32_t k = 0; k < len; ++k) {
+                             d[k] = r0[(a >> 8) & 0xFFu] + r1[(b >> 8) & 0xFFu];
+                             a += da;
+                             b += db;
+                           }
+                         });
+}
+
+void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour) {
+  scan_polygon<0, false>(begin, end, vertex_bytes(0),
+                         [=](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
+                           for (int32_t k = 0; k < len; ++k) d[k] = colour;
+                         });
+}

@@ -1,0 +1,203 @@
+#include "render/pipeline.h"
+
+#include <cstddef>
+
+#include "app/arena.h"
+#include "display/framebuffer.h"
+
+int32_t mirror_depth = 0;
+
+namespace {
+
+constexpr double NEAR_Z = 1.0;
+
+inline uint8_t* bytes_of(ScreenVertex* v) { return reinterpret_cast<uint8_t*>(v); }
+inline ScreenVertex* vertex_at(uint8_t* p) { return reinterpret_cast<ScreenVertex*>(p); }
+
+// Makes sure that bytes written from at onward stay inside the arena block;
+// only the part above arena_top needs checking.
+inline void guard_scratch(const uint8_t* at, size_t bytes) {
+  const uint8_t* end = at + bytes;
+  if (end > arena_top) arena_check_scratch(static_cast<size_t>(end - arena_top));
+}
+
+inline Vec3* reserve_points(int32_t n) {
+  Vec3* out = reinterpret_cast<Vec3*>(arena_top);
+  arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(Vec3));
+  return out;
+}
+
+inline float project_x(double x, double z) { return static_cast<float>(x / z + viewport.center_x); }
+inline float project_y(double y, double z) {
+  return static_cast<float>((y / z) * viewport.aspect_y + viewport.center_y);
+}
+
+inline float lerp(float p, float q, double t) {
+  return static_cast<float>(p + t * (static_cast<double>(q) - p));
+}
+
+// The near-plane walk shared by the three projections: for each edge P -> Q
+// of the cycle, P if it lies in front (z >= 1), then the crossing with z = 1
+// if P and Q lie on different sides. Values per vertex: up to two floats.
+template <int VALUES, bool WITH_W>
+bool project_cycle(const Vec3* const* cam, const float (*values)[2], int32_t n, ScreenPolygon* poly,
+                   ptrdiff_t stride) {
+  uint8_t* out = bytes_of(poly->begin);
+  guard_scratch(out, static_cast<size_t>(2 * n) * stride);
+  int32_t emitted = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t j = i + 1 < n ? i + 1 : 0;
+    const Vec3* p = cam[i];
+    const Vec3* q = cam[j];
+    const bool p_front = p->z >= NEAR_Z;
+    const bool q_front = q->z >= NEAR_Z;
+    if (p_front) {
+      ScreenVertex* v = vertex_at(out);
+      v->x = project_x(p->x, p->z);
+      v->y = project_y(p->y, p->z);
+      if constexpr (WITH_W) v->w = p->z;
+      for (int k = 0; k < VALUES; ++k) v->interp[k] = values[i][k];
+      out += stride;
+      ++emitted;
+    }
+    if (p_front != q_front) {
+      const double t = (NEAR_Z - p->z) / (static_cast<double>(q->z) - p->z);
+      const double x = p->x + t * (static_cast<double>(q->x) - p->x);
+      const double y = p->y + t * (static_cast<double>(q->y) - p->y);
+      ScreenVertex* v = vertex_at(out);
+      v->x = static_cast<float>(x + viewport.center_x);
+      v->y = static_cast<float>(y * viewport.aspect_y + viewport.center_y);
+      if constexpr (WITH_W) v->w = 1.0f;
+      for (int k = 0; k < VALUES; ++k) v->interp[k] = lerp(values[i][k], values[j][k], t);
+      out += stride;
+      ++emitted;
+    }
+  }
+  poly->end = vertex_at(out);
+  return emitted >= 3;
+}
+
+// Sutherland-Hodgman against the convex clip polygon; PERSP interpolates w
+// and the interpolants along the camera-space edge.
+template <bool PERSP>
+bool clip_against(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, ScreenPolygon* poly) {
+  const ptrdiff_t stride = poly->stride;
+  const int32_t interps = poly->interp_count;
+  const ptrdiff_t corners = clip_end - clip_begin;
+  for (ptrdiff_t e = 0; e < corners; ++e) {
+    const ScreenVertex* a = clip_begin + e;
+    const ScreenVertex* b = e + 1 < corners ? a + 1 : clip_begin;
+    const double ax = a->x, ay = a->y;
+    const double ex = static_cast<double>(b->x) - ax;
+    const double ey = static_cast<double>(b->y) - ay;
+
+    uint8_t* first = bytes_of(poly->begin);
+    uint8_t* last_end = bytes_of(poly->end);
+    int32_t count = 0, outside = 0;
+    for (uint8_t* p = first; p < last_end; p += stride) {
+      ScreenVertex* v = vertex_at(p);
+      v->clip_dist = static_cast<float>((v->x - ax) * ey - (v->y - ay) * ex);
+      v->clip_out = v->clip_dist > 0.0f ? 1 : 0;
+      outside += v->clip_out;
+      ++count;
+    }
+    if (outside == count) return false;
+    if (outside == 0) continue;
+
+    // A convex polygon cut by one line gains at most one vertex.
+    guard_scratch(last_end, static_cast<size_t>(count + 1) * stride);
+    uint8_t* out = last_end;
+    for (uint8_t* p = first; p < last_end; p += stride) {
+      uint8_t* q = p + stride < last_end ? p + stride : first;
+      const ScreenVertex* vp = vertex_at(p);
+      const ScreenVertex* vq = vertex_at(q);
+      if (!vp->clip_out) {
+        ScreenVertex* o = vertex_at(out);
+        o->x = vp->x;
+        o->y = vp->y;
+        if constexpr (PERSP) o->w = vp->w;
+        for (int32_t k = 0; k < interps; ++k) o->interp[k] = vp->interp[k];
+        out += stride;
+      }
+      if (vp->clip_out != vq->clip_out) {
+        const double pd = vp->clip_dist, qd = vq->clip_dist;
+        const double t = pd / (pd - qd);
+        ScreenVertex* o = vertex_at(out);
+        o->x = lerp(vp->x, vq->x, t);
+        o->y = lerp(vp->y, vq->y, t);
+        double s = t;
+        if constexpr (PERSP) {
+          const double pw = vp->w * pd, qw = vq->w * qd;
+          s = pw / (pw - qw);
+          o->w = lerp(vp->w, vq->w, s);
+        }
+        for (int32_t k = 0; k < interps; ++k) o->interp[k] = lerp(vp->interp[k], vq->interp[k], s);
+        out += stride;
+      }
+    }
+    poly->begin = vertex_at(last_end);
+    poly->end = vertex_at(out);
+  }
+  return true;
+}
+
+}  // namespace
+
+Vec3* xf_points(int32_t n, const Vec3* points, const Frame* camera) {
+  Vec3* out = reserve_points(n);
+  for (int32_t i = 0; i < n; ++i) frame_apply(&out[i], camera, &points[i]);
+  return out;
+}
+
+Vec3* xf_points_lit(int32_t n, const Vec3* points, const uint8_t* flags, const Frame* camera) {
+  Vec3* out = reserve_points(n);
+  for (int32_t i = 0; i < n; ++i) {
+    if (flags[i]) frame_apply(&out[i], camera, &points[i]);
+  }
+  return out;
+}
+
+Vec3* xf_corners(int32_t n, const MassPoint* points, const Frame* camera) {
+  Vec3* out = reserve_points(n);
+  for (int32_t i = 0; i < n; ++i) {
+    const Vec3 p{points[i].render_pos[0], points[i].render_pos[1], points[i].render_pos[2]};
+    frame_apply(&out[i], camera, &p);
+  }
+  return out;
+}
+
+bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* texcoords,
+                  ScreenPolygon* poly) {
+  const Vec3* cam[4];
+  float values[4][2];
+  const bool reversed = (mirror_depth & 1) != 0;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t index = quad->index[reversed ? 3 - i : i];
+    cam[i] = &points[index];
+    values[i][0] = texcoords[index].u;
+    values[i][1] = texcoords[index].v;
+  }
+  return project_cycle<2, true>(cam, values, 4, poly, poly->stride);
+}
+
+bool project_tri(const MeshFace* face, const Vec3* points, ScreenPolygon* poly) {
+  const Vec3* cam[3] = {&points[face->a], &points[face->b], &points[face->c]};
+  return project_cycle<0, false>(cam, nullptr, 3, poly, sizeof(ScreenVertex));
+}
+
+bool project_tri_value(const MeshFace* face, const Vec3* points, const float* values,
+                       ScreenPolygon* poly) {
+  const Vec3* cam[3] = {&points[face->a], &points[face->b], &points[face->c]};
+  const float v[3][2] = {{values[face->a], 0.0f}, {values[face->b], 0.0f}, {values[face->c], 0.0f}};
+  return project_cycle<1, false>(cam, v, 3, poly, poly->stride);
+}
+
+bool clip_polygon(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
+                  ScreenPolygon* poly) {
+  return clip_against<false>(clip_begin, clip_end, poly);
+}
+
+bool clip_polygon_persp(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
+                        ScreenPolygon* poly) {
+  return clip_against<true>(clip_begin, clip_end, poly);
+}

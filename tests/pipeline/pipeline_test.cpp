@@ -1,0 +1,459 @@
+// Geometry pipeline: transforms into camera space, the near-plane cut,
+// projection, and clipping against convex outlines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/arena.h"
+#include "app/fpmath.h"
+#include "display/framebuffer.h"
+#include "render/pipeline.h"
+
+namespace {
+
+using Pt = std::array<double, 2>;
+
+class PipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fpmath_round_down();
+    arena_init(640 * 481 * 4 + 4000000);
+    viewport_init(640, 480);
+    mirror_depth = 0;
+  }
+  void TearDown() override {
+    mirror_depth = 0;
+    std::fesetround(FE_TONEAREST);
+    arena_shutdown();
+  }
+
+  ScreenPolygon header(int32_t interp_count) {
+    ScreenPolygon p;
+    p.interp_count = interp_count;
+    p.stride = (6 + interp_count) * 4;
+    p.begin = p.end = reinterpret_cast<ScreenVertex*>(arena_top);
+    return p;
+  }
+  // Writes a polygon of x, y (and interpolants) at arena_top.
+  ScreenPolygon polygon_at_top(const std::vector<std::vector<float>>& verts, int32_t interp_count) {
+    ScreenPolygon p = header(interp_count);
+    uint8_t* out = arena_top;
+    for (const auto& v : verts) {
+      std::memset(out, 0, p.stride);
+      ScreenVertex* sv = reinterpret_cast<ScreenVertex*>(out);
+      sv->x = v[0];
+      sv->y = v[1];
+      if (v.size() > 2) sv->w = v[2];
+      for (int32_t k = 0; k < interp_count; ++k) sv->interp[k] = v[3 + k];
+      out += p.stride;
+    }
+    p.end = reinterpret_cast<ScreenVertex*>(out);
+    return p;
+  }
+  static ScreenVertex* at(const ScreenPolygon& p, int i) {
+    return reinterpret_cast<ScreenVertex*>(reinterpret_cast<uint8_t*>(p.begin) + i * p.stride);
+  }
+  static int count(const ScreenPolygon& p) {
+    return static_cast<int>((reinterpret_cast<uint8_t*>(p.end) - reinterpret_cast<uint8_t*>(p.begin)) /
+                            p.stride);
+  }
+  static double sx(const Vec3& c) { return c.x / c.z + viewport.center_x; }
+  static double sy(const Vec3& c) { return (c.y / c.z) * viewport.aspect_y + viewport.center_y; }
+};
+
+TEST_F(PipelineTest, TransformsReserveTheirOutputAtTheTop) {
+  const Frame cam{{1, 2, 3}, {0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}};
+  const Vec3 pts[3] = {{4, 5, 6}, {-1, 0, 2}, {0.5f, 0.25f, 9}};
+  const uint8_t flags[3] = {1, 0, 1};
+  MassPoint masses[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    masses[i].render_pos[0] = pts[i].x;
+    masses[i].render_pos[1] = pts[i].y;
+    masses[i].render_pos[2] = pts[i].z;
+    masses[i].pos[0] = 1000;  // never read
+  }
+  Vec3 want[3];
+  for (int i = 0; i < 3; ++i) frame_apply(&want[i], &cam, &pts[i]);
+
+  uint8_t* start = arena_top;
+  Vec3* a = xf_points(3, pts, &cam);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(a), start);
+  EXPECT_EQ(arena_top, start + 36);
+  Vec3* c = xf_corners(3, masses, &cam);
+  EXPECT_EQ(arena_top, start + 72);
+  std::memset(arena_top, 0x5A, 36);
+  Vec3 untouched;
+  std::memset(&untouched, 0x5A, sizeof untouched);
+  Vec3* b = xf_points_lit(3, pts, flags, &cam);
+  EXPECT_EQ(arena_top, start + 108);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::memcmp(&a[i], &want[i], sizeof(Vec3)), 0) << i;
+    EXPECT_EQ(std::memcmp(&c[i], &want[i], sizeof(Vec3)), 0) << i;
+    EXPECT_EQ(std::memcmp(&b[i], flags[i] ? &want[i] : &untouched, sizeof(Vec3)), 0) << i;
+  }
+}
+
+TEST_F(PipelineTest, QuadInFrontKeepsItsVerticesReversedBehindAMirror) {
+  const Vec3 cam[5] = {{0, 0, 5}, {-10, 4, 2}, {12, 6, 3}, {8, -5, 1}, {-3, -7, 4}};
+  const TexCoord tc[5] = {{0, 0}, {100, 200}, {300, 400}, {500, 600}, {700, 800}};
+  const QuadIndices quad{{1, 2, 3, 4}};
+  for (int depth = 0; depth <= 1; ++depth) {
+    mirror_depth = depth;
+    uint8_t* top = arena_top;
+    ScreenPolygon p = header(2);
+    ASSERT_TRUE(project_quad(&quad, cam, tc, &p));
+    EXPECT_EQ(arena_top, top);
+    ASSERT_EQ(count(p), 4);
+    for (int i = 0; i < 4; ++i) {
+      const int k = quad.index[depth ? 3 - i : i];
+      const ScreenVertex* v = at(p, i);
+      EXPECT_FLOAT_EQ(v->x, static_cast<float>(sx(cam[k])));
+      EXPECT_FLOAT_EQ(v->y, static_cast<float>(sy(cam[k])));
+      EXPECT_EQ(v->w, cam[k].z);
+      EXPECT_EQ(v->interp[0], tc[k].u);
+      EXPECT_EQ(v->interp[1], tc[k].v);
+    }
+  }
+}
+
+// One vertex behind the plane z = 1, two in front: the walk emits the two
+// in front and the two crossings, which lie on the plane and project with
+// z = 1; values at the crossings are interpolated along the edge.
+TEST_F(PipelineTest, NearPlaneCutsAtZEqualsOne) {
+  const Vec3 cam[4] = {{2, 1, 0.5f}, {-4, 3, 2}, {6, -2, 2}, {6, 8, 2}};
+  const float value[4] = {1000, 3000, 5000, 7000};
+  auto crossing = [&](int i, int j) {
+    const double t = (1.0 - cam[i].z) / (cam[j].z - cam[i].z);
+    return std::array<double, 3>{cam[i].x + t * (cam[j].x - cam[i].x),
+                                 cam[i].y + t * (cam[j].y - cam[i].y),
+                                 value[i] + t * (value[j] - value[i])};
+  };
+  // Expected sequence for the cycle 0, 1, 2: crossing 0-1, vertex 1,
+  // vertex 2, crossing 2-0.
+  const std::array<double, 3> x01 = crossing(0, 1), x20 = crossing(2, 0);
+  const double want[4][3] = {{x01[0] + viewport.center_x, x01[1] * viewport.aspect_y + viewport.center_y, x01[2]},
+                             {sx(cam[1]), sy(cam[1]), value[1]},
+                             {sx(cam[2]), sy(cam[2]), value[2]},
+                             {x20[0] + viewport.center_x, x20[1] * viewport.aspect_y + viewport.center_y, x20[2]}};
+  const MeshFace face{0, 1, 2, 0};
+  ScreenPolygon tri = header(5);  // project_tri ignores the header's stride
+  ASSERT_TRUE(project_tri(&face, cam, &tri));
+  ASSERT_EQ(reinterpret_cast<uint8_t*>(tri.end) - reinterpret_cast<uint8_t*>(tri.begin), 4 * 24);
+  ScreenPolygon val = header(1);
+  val.begin = val.end = tri.end;  // keep the first result
+  ASSERT_TRUE(project_tri_value(&face, cam, value, &val));
+  ASSERT_EQ(count(val), 4);
+  for (int i = 0; i < 4; ++i) {
+    const ScreenVertex* t = reinterpret_cast<ScreenVertex*>(reinterpret_cast<uint8_t*>(tri.begin) + 24 * i);
+    EXPECT_NEAR(t->x, want[i][0], 1e-4) << i;
+    EXPECT_NEAR(t->y, want[i][1], 1e-4) << i;
+    EXPECT_NEAR(at(val, i)->x, want[i][0], 1e-4) << i;
+    EXPECT_NEAR(at(val, i)->interp[0], want[i][2], 1e-3) << i;
+  }
+  // The same cut on a wall quad: w = 1 exactly at the crossings.
+  const TexCoord tc[4] = {{0, 0}, {256, 0}, {256, 256}, {0, 256}};
+  const QuadIndices quad{{0, 1, 2, 3}};
+  ScreenPolygon q = header(2);
+  ASSERT_TRUE(project_quad(&quad, cam, tc, &q));
+  ASSERT_EQ(count(q), 5);  // crossing, 1, 2, 3, crossing
+  EXPECT_EQ(at(q, 0)->w, 1.0f);
+  EXPECT_EQ(at(q, 4)->w, 1.0f);
+  EXPECT_EQ(at(q, 1)->w, 2.0f);
+  EXPECT_NEAR(at(q, 0)->interp[0], 256.0 * (0.5 / 1.5), 1e-3);
+}
+
+TEST_F(PipelineTest, NearPlaneDropsWhatIsLeftWithFewerThanThreeVertices) {
+  const MeshFace face{0, 1, 2, 0};
+  struct Case {
+    float z[3];
+    bool kept;
+    int vertices;
+  };
+  const Case cases[] = {
+      {{0.5f, 0.9f, 0.99f}, false, 0},
+      {{1.0f, 0.5f, 0.5f}, true, 3},  // on the plane counts as in front
+      {{1.0f, 1.0f, 1.0f}, true, 3},
+      {{3.0f, 0.5f, 0.5f}, true, 3},
+  };
+  for (const Case& c : cases) {
+    const Vec3 cam[3] = {{0, 0, c.z[0]}, {5, 0, c.z[1]}, {0, 5, c.z[2]}};
+    ScreenPolygon p = header(0);
+    EXPECT_EQ(project_tri(&face, cam, &p), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(count(p), c.vertices);
+    }
+  }
+}
+
+TEST_F(PipelineTest, ClipLeavesAnInsidePolygonInPlace) {
+  ScreenPolygon p = polygon_at_top({{10, 10, 0, 1}, {100, 10, 0, 2}, {50, 90, 0, 3}}, 1);
+  const ScreenPolygon before = p;
+  ASSERT_TRUE(clip_polygon(viewport.clip_corners, viewport.clip_corners + 4, &p));
+  EXPECT_EQ(p.begin, before.begin);
+  EXPECT_EQ(p.end, before.end);
+}
+
+TEST_F(PipelineTest, VertexOnAClipEdgeIsInsideAndRepeatsAtItsCrossing) {
+  // (1.5, 10) lies on the left edge of the clip rectangle; its neighbour
+  // (-5, 20) is outside, so the crossing between them is the vertex again.
+  ScreenPolygon p = polygon_at_top({{1.5f, 10}, {-5, 20}, {10, 30}}, 0);
+  uint8_t* top = arena_top;
+  ASSERT_TRUE(clip_polygon(viewport.clip_corners, viewport.clip_corners + 4, &p));
+  EXPECT_EQ(arena_top, top);
+  ASSERT_EQ(count(p), 4);
+  EXPECT_EQ(at(p, 0)->x, 1.5f);
+  EXPECT_EQ(at(p, 0)->y, 10.0f);
+  EXPECT_EQ(at(p, 1)->x, 1.5f);
+  EXPECT_EQ(at(p, 1)->y, 10.0f);
+  EXPECT_FLOAT_EQ(at(p, 2)->x, 1.5f);
+  EXPECT_NEAR(at(p, 2)->y, 20 + 10 * (6.5 / 15), 1e-4);
+  EXPECT_EQ(at(p, 3)->x, 10.0f);
+}
+
+TEST_F(PipelineTest, PolygonOutsideOneEdgeAfterEarlierCutsIsDropped) {
+  // The top edge cuts it first; everything left lies left of x = 1.5.
+  ScreenPolygon p = polygon_at_top({{-10, -5}, {1.0f, -5}, {-10, 20}}, 0);
+  EXPECT_FALSE(clip_polygon(viewport.clip_corners, viewport.clip_corners + 4, &p));
+  ScreenPolygon q = polygon_at_top({{-10, -5, 2}, {1.0f, -5, 2}, {-10, 20, 2}}, 0);
+  EXPECT_FALSE(clip_polygon_persp(viewport.clip_corners, viewport.clip_corners + 4, &q));
+}
+
+// ---- property tests against random convex outlines ----
+
+double area_of(const std::vector<Pt>& poly) {
+  double a = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Pt& p = poly[i];
+    const Pt& q = poly[(i + 1) % poly.size()];
+    a += p[0] * q[1] - q[0] * p[1];
+  }
+  return a / 2;
+}
+
+// Random convex polygon (clockwise on the screen, y down): corners at random
+// angles on an ellipse.
+std::vector<Pt> random_convex(std::mt19937& rng, double cx, double cy, double radius, int n) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double squash = 0.4 + 0.6 * unit(rng);
+  std::vector<double> angles(n);
+  for (double& a : angles) a = unit(rng) * 2 * M_PI;
+  std::sort(angles.begin(), angles.end());
+  std::vector<Pt> out;
+  for (double a : angles) {
+    // Increasing angle runs clockwise when y grows downward.
+    out.push_back({cx + radius * std::cos(a), cy + radius * squash * std::sin(a)});
+  }
+  return out;
+}
+
+bool inside_closed(const std::vector<Pt>& convex, const Pt& p, double eps) {
+  for (size_t i = 0; i < convex.size(); ++i) {
+    const Pt& a = convex[i];
+    const Pt& b = convex[(i + 1) % convex.size()];
+    const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+    if (((p[0] - a[0]) * (b[1] - a[1]) - (p[1] - a[1]) * (b[0] - a[0])) / len > eps) return false;
+  }
+  return true;
+}
+
+// Area of the intersection of two clockwise convex polygons, independently
+// of the clipper: the convex hull of every vertex of one inside the other
+// and every crossing of their edges.
+double intersection_area(const std::vector<Pt>& a, const std::vector<Pt>& b) {
+  std::vector<Pt> pts;
+  for (const Pt& p : a) {
+    if (inside_closed(b, p, 1e-9)) pts.push_back(p);
+  }
+  for (const Pt& p : b) {
+    if (inside_closed(a, p, 1e-9)) pts.push_back(p);
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Pt& p1 = a[i];
+    const Pt& p2 = a[(i + 1) % a.size()];
+    for (size_t j = 0; j < b.size(); ++j) {
+      const Pt& q1 = b[j];
+      const Pt& q2 = b[(j + 1) % b.size()];
+      const double d = (p2[0] - p1[0]) * (q2[1] - q1[1]) - (p2[1] - p1[1]) * (q2[0] - q1[0]);
+      if (std::fabs(d) < 1e-12) continue;
+      const double t = ((q1[0] - p1[0]) * (q2[1] - q1[1]) - (q1[1] - p1[1]) * (q2[0] - q1[0])) / d;
+      const double u = ((q1[0] - p1[0]) * (p2[1] - p1[1]) - (q1[1] - p1[1]) * (p2[0] - p1[0])) / d;
+      if (t >= 0 && t <= 1 && u >= 0 && u <= 1) {
+        pts.push_back({p1[0] + t * (p2[0] - p1[0]), p1[1] + t * (p2[1] - p1[1])});
+      }
+    }
+  }
+  if (pts.size() < 3) return 0;
+  std::sort(pts.begin(), pts.end());
+  auto cross = [](const Pt& o, const Pt& p, const Pt& q) {
+    return (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0]);
+  };
+  std::vector<Pt> hull(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+    hull[k++] = pts[i - 1];
+  }
+  hull.resize(k - 1);
+  return std::fabs(area_of(hull));
+}
+
+std::vector<ScreenVertex> outline_of(const std::vector<Pt>& pts) {
+  std::vector<ScreenVertex> out(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    out[i] = ScreenVertex{};
+    out[i].x = static_cast<float>(pts[i][0]);
+    out[i].y = static_cast<float>(pts[i][1]);
+  }
+  return out;
+}
+
+std::vector<Pt> as_points(const std::vector<ScreenVertex>& v) {
+  std::vector<Pt> out;
+  for (const ScreenVertex& s : v) out.push_back({s.x, s.y});
+  return out;
+}
+
+// The clipped polygon lies inside the outline, keeps the area of the true
+// intersection, and (affine) its interpolants stay the same linear function
+// of the screen position as on the input.
+TEST_F(PipelineTest, ClipAgainstRandomConvexOutlineKeepsTheIntersection) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> pos(100, 540), rad(20, 200);
+  std::uniform_int_distribution<int> corners(3, 9);
+  int cut = 0, empty = 0;
+  for (int trial = 0; trial < 500; ++trial) {
+    const std::vector<ScreenVertex> clip =
+        outline_of(random_convex(rng, pos(rng), pos(rng) * 0.75, rad(rng), corners(rng)));
+    const std::vector<Pt> clip_pts = as_points(clip);
+    std::vector<Pt> subject = random_convex(rng, pos(rng), pos(rng) * 0.75, rad(rng), corners(rng));
+    for (Pt& p : subject) p = {static_cast<float>(p[0]), static_cast<float>(p[1])};
+    const std::vector<Pt> clockwise = subject;
+    if (trial % 2) std::reverse(subject.begin(), subject.end());  // either winding
+    const double a = 0.37, bx = 1.25, by = -0.5;  // interpolant = a + bx x + by y
+    std::vector<std::vector<float>> verts;
+    for (const Pt& p : subject) {
+      verts.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), 1.0f,
+                       static_cast<float>(a + bx * p[0] + by * p[1])});
+    }
+    ScreenPolygon poly = polygon_at_top(verts, 1);
+    uint8_t* top = arena_top;
+    const bool kept = clip_polygon(clip.data(), clip.data() + clip.size(), &poly);
+    EXPECT_EQ(arena_top, top);
+    const double want = intersection_area(clockwise, clip_pts);
+    const double tol = 1e-4 * want + 1e-3;
+    if (!kept) {
+      EXPECT_LE(want, tol) << "trial " << trial;
+      ++empty;
+      continue;
+    }
+    std::vector<Pt> got;
+    for (int i = 0; i < count(poly); ++i) {
+      const ScreenVertex* v = at(poly, i);
+      got.push_back({v->x, v->y});
+      ASSERT_TRUE(inside_closed(clip_pts, got.back(), 1e-3)) << "trial " << trial << " vertex " << i;
+      EXPECT_NEAR(v->interp[0], a + bx * v->x + by * v->y, 2e-3) << "trial " << trial;
+    }
+    EXPECT_NEAR(std::fabs(area_of(got)), want, tol) << "trial " << trial;
+    if (std::fabs(area_of(got)) < std::fabs(area_of(subject)) - 1) ++cut;
+  }
+  EXPECT_GT(cut, 100);
+  EXPECT_GT(empty, 20);
+}
+
+// Perspective-correct clipping: a planar wall quad in camera space with
+// texture coordinates linear in camera space, projected and clipped; every
+// resulting vertex taken back into camera space through w lies on the wall
+// and carries the wall's texture coordinates at that point.
+TEST_F(PipelineTest, PerspectiveClipKeepsWAndTexcoordsOnTheWall) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> corners(3, 8);
+  int crossings_checked = 0;
+  double affine_error = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    // A parallelogram p0 + s e1 + t e2, s and t in [0, 1], in front of the eye.
+    const Vec3 p0{static_cast<float>(unit(rng) * 300), static_cast<float>(unit(rng) * 200),
+                  static_cast<float>(2 + (unit(rng) + 1) * 2)};
+    const Vec3 e1{static_cast<float>(400 + unit(rng) * 200), static_cast<float>(unit(rng) * 50),
+                  static_cast<float>((unit(rng) + 1) * 6)};
+    const Vec3 e2{static_cast<float>(unit(rng) * 50), static_cast<float>(-300 + unit(rng) * 100),
+                  static_cast<float>((unit(rng) + 1) * 6)};
+    Vec3 cam[4];
+    const double st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    TexCoord tc[4];
+    for (int i = 0; i < 4; ++i) {
+      cam[i] = Vec3{static_cast<float>(p0.x + st[i][0] * e1.x + st[i][1] * e2.x),
+                    static_cast<float>(p0.y + st[i][0] * e1.y + st[i][1] * e2.y),
+                    static_cast<float>(p0.z + st[i][0] * e1.z + st[i][1] * e2.z)};
+      tc[i] = TexCoord{static_cast<float>(st[i][0] * 65024), static_cast<float>(st[i][1] * 65024)};
+    }
+    const QuadIndices quad{{0, 1, 2, 3}};
+    ScreenPolygon poly = header(2);
+    ASSERT_TRUE(project_quad(&quad, cam, tc, &poly));
+    const std::vector<ScreenVertex> clip = outline_of(random_convex(
+        rng, 320 + unit(rng) * 100, 240 + unit(rng) * 80, 150 + unit(rng) * 100, corners(rng)));
+    ScreenPolygon affine = poly;
+    const int in_count = count(poly);
+    if (!clip_polygon_persp(clip.data(), clip.data() + clip.size(), &poly)) continue;
+    // The affine clip of the same input, written behind the first result.
+    std::vector<uint8_t> copy(reinterpret_cast<uint8_t*>(affine.begin),
+                              reinterpret_cast<uint8_t*>(affine.end));
+    uint8_t* place = reinterpret_cast<uint8_t*>(poly.end);
+    std::memcpy(place, copy.data(), copy.size());
+    affine.begin = reinterpret_cast<ScreenVertex*>(place);
+    affine.end = reinterpret_cast<ScreenVertex*>(place + copy.size());
+    ASSERT_TRUE(clip_polygon(clip.data(), clip.data() + clip.size(), &affine));
+
+    for (int i = 0; i < count(poly); ++i) {
+      const ScreenVertex* v = at(poly, i);
+      // Back into camera space and onto the wall: solve p0 + s e1 + t e2 = P.
+      const double z = v->w;
+      const double P[3] = {(v->x - viewport.center_x) * z,
+                           (v->y - viewport.center_y) / viewport.aspect_y * z, z};
+      const double d[3] = {P[0] - p0.x, P[1] - p0.y, P[2] - p0.z};
+      const double n[3] = {static_cast<double>(e1.y) * e2.z - static_cast<double>(e1.z) * e2.y,
+                           static_cast<double>(e1.z) * e2.x - static_cast<double>(e1.x) * e2.z,
+                           static_cast<double>(e1.x) * e2.y - static_cast<double>(e1.y) * e2.x};
+      const double nn = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      EXPECT_NEAR((d[0] * n[0] + d[1] * n[1] + d[2] * n[2]) / nn, 0.0, 2e-3 * z) << "trial " << trial;
+      // s and t from the two dominant components via Cramer on x and y
+      // projected along the normal's largest axis.
+      int drop = 0;
+      for (int k = 1; k < 3; ++k) {
+        if (std::fabs(n[k]) > std::fabs(n[drop])) drop = k;
+      }
+      const int i0 = drop == 0 ? 1 : 0, i1 = drop == 2 ? 1 : 2;
+      const double E1[3] = {e1.x, e1.y, e1.z}, E2[3] = {e2.x, e2.y, e2.z};
+      const double det = E1[i0] * E2[i1] - E1[i1] * E2[i0];
+      const double s = (d[i0] * E2[i1] - d[i1] * E2[i0]) / det;
+      const double t = (E1[i0] * d[i1] - E1[i1] * d[i0]) / det;
+      EXPECT_NEAR(v->interp[0], s * 65024, 0.5) << "trial " << trial << " vertex " << i;
+      EXPECT_NEAR(v->interp[1], t * 65024, 0.5) << "trial " << trial << " vertex " << i;
+      ++crossings_checked;
+    }
+    // Same screen outline as the affine clip; only w and the values differ.
+    ASSERT_EQ(count(poly), count(affine));
+    for (int i = 0; i < count(poly); ++i) {
+      EXPECT_EQ(at(poly, i)->x, at(affine, i)->x);
+      EXPECT_EQ(at(poly, i)->y, at(affine, i)->y);
+      affine_error = std::max(affine_error, static_cast<double>(std::fabs(at(poly, i)->interp[0] -
+                                                                          at(affine, i)->interp[0])));
+    }
+    (void)in_count;
+  }
+  EXPECT_GT(crossings_checked, 300);
+  // The walls' depth varies enough that affine clipping would be far off.
+  EXPECT_GT(affine_error, 100.0);
+}
+
+}  // namespace
