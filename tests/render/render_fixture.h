@@ -54,7 +54,9 @@ inline void render_scene_at(int32_t width, int32_t height, int32_t t) {
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override { render_scene_at(320, 240, 0); }
+  // A phase time at which both cubes and the lamp are in view and both
+  // cubes show mirrors.
+  void SetUp() override { render_scene_at(320, 240, 24000); }
   void TearDown() override {
     mirror_depth = 0;
     std::fesetround(FE_TONEAREST);
