@@ -4,6 +4,10 @@
 #include "music/wave_out.h"
 #include "music/xm_loader.h"
 
+// The show's module, compiled into the program.
+extern const unsigned char embedded_module[];
+extern const unsigned int embedded_module_size;
+
 namespace {
 // The song plays until the process ends.
 Song* playing_song = nullptr;
@@ -16,4 +20,4 @@ void music_start_module(const unsigned char* module, uint32_t bytes) {
   if (playing_song) wave_open(playing_song);
 }
 
-void music_start() { music_start_module(nullptr, 0); }
+void music_start() { music_start_module(embedded_module, embedded_module_size); }
