@@ -164,7 +164,9 @@ TEST_F(TexturesTest, SpotlightsAreRoundSoftDiscs) {
       for (int x = 0; x < 256; ++x) {
         const double e = (x - 127.5) * (x - 127.5) + (y - 127.5) * (y - 127.5);
         const PackedPixel p = tex[y * 256 + x];
-        if (e >= 4096.0) ASSERT_EQ(p, 0u) << x << "," << y;
+        if (e >= 4096.0) {
+          ASSERT_EQ(p, 0u) << x << "," << y;
+        }
         // Round: the same under both mirrors and the diagonal swap.
         ASSERT_EQ(p, tex[y * 256 + (255 - x)]);
         ASSERT_EQ(p, tex[(255 - y) * 256 + x]);
