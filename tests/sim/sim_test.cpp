@@ -134,6 +134,17 @@ TEST_F(Sim, CatchingUpOverTheStoryEventsFiresEachAtItsTick) {
   EXPECT_NEAR(centre[1], -6.0, 0.3);
   EXPECT_NEAR(centre[2], 1.0, 0.3);
   EXPECT_TRUE(scene_finite());
+
+  // The same ticks one frame at a time end in the same state, bit for bit:
+  // every tick in between ran, with its events, in the one long frame.
+  const std::vector<unsigned char> jumped = state_bytes();
+  arena_shutdown();
+  scene_init(320, 240);
+  for (int32_t tick = 0; tick <= 451; ++tick) run_to(tick * TICK_UNITS);
+  run_to(451 * TICK_UNITS + 17);
+  const std::vector<unsigned char> stepped = state_bytes();
+  ASSERT_EQ(jumped.size(), stepped.size());
+  EXPECT_TRUE(std::memcmp(jumped.data(), stepped.data(), jumped.size()) == 0);
 }
 
 TEST_F(Sim, CubeDropAtTick328StartsFromRestHighUp) {
@@ -165,21 +176,27 @@ TEST_F(Sim, ShortEndsDuringTick742) {
 
 TEST_F(Sim, WholeShortStaysFiniteAndPlaysTheSequencesInOrder) {
   std::vector<int> entered = {0};
-  int rope_walk_ticks = 0;
+  int first_walk = -1, last_walk = -1, first_rope = -1;
   for (int32_t tick = 0; tick <= SIM_END_TICK; ++tick) {
     run_to(tick * TICK_UNITS + 128);
     ASSERT_TRUE(scene_finite()) << "tick " << tick;
     const int index = static_cast<int>(lamp.sequence - jump_sequences);
     ASSERT_TRUE(index >= 0 && index < JUMP_SEQUENCE_COUNT) << "tick " << tick;
     if (index != entered.back()) entered.push_back(index);
-    rope_walk_ticks += rope_walk;
+    if (rope_walk) {
+      if (first_walk < 0) first_walk = tick;
+      last_walk = tick;
+    }
+    if (rope_active && first_rope < 0) first_rope = tick;
     // The floor holds the foot except while walking the rope.
     if (!rope_walk) {
       ASSERT_GE(lamp.foot.pos[2], -1e-9) << "tick " << tick;
     }
   }
   EXPECT_EQ(show_finished, 1);
-  EXPECT_EQ(rope_walk_ticks, 695 - 531);
+  EXPECT_EQ(first_rope, 449);
+  EXPECT_EQ(first_walk, 531);
+  EXPECT_EQ(last_walk, 694);
   // Every sequence up to the one playing at the end, each once, in table order.
   ASSERT_GE(entered.size(), 27u);
   for (size_t i = 0; i < entered.size(); ++i) EXPECT_EQ(entered[i], static_cast<int>(i));
