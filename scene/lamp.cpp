@@ -53,7 +53,7 @@ bool cross_direction(Vec3* out, const Vec3* b, const Vec3* c) {
 }  // namespace
 
 LatheMesh* lathe_build(int32_t point_count, const float (*profile)[2], int32_t segment_count) {
-  LatheMesh* mesh = static_cast<LatheMesh*>(arena_alloc(sizeof(LatheMesh), 8));
+  LatheMesh* mesh = static_cast<LatheMesh*>(arena_alloc(sizeof(LatheMesh), alignof(LatheMesh)));
   const int32_t vertex_count = point_count * segment_count;
   mesh->vertex_count = vertex_count;
   mesh->vertices = static_cast<Vec3*>(arena_alloc4(sizeof(Vec3) * vertex_count));
@@ -102,7 +102,7 @@ void light_pool_build(Lamp* l, int32_t point_count, const float (*profile)[2], i
 
 void lamp_build(Lamp* l) {
   l->part_count = LAMP_PART_COUNT;
-  l->parts = static_cast<LampPart*>(arena_alloc4(sizeof(LampPart) * LAMP_PART_COUNT));
+  l->parts = static_cast<LampPart*>(arena_alloc(sizeof(LampPart) * LAMP_PART_COUNT, alignof(LampPart)));
   LatheMesh* arm = lathe_build(4, arm_profile, 4);
   l->parts[LAMP_LOWER_ARM].mesh = arm;
   l->parts[LAMP_UPPER_ARM].mesh = arm;
