@@ -1,6 +1,7 @@
 #include "raster/spans.h"
 
 #include <cstddef>
+#include <cwchar>
 
 #include "app/fpmath.h"
 
@@ -215,6 +216,17 @@ void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride,
       });
 }
 
+// Stores len copies of value from d on: the C library's wide-character fill
+// where its character is a 32-bit word (it aligns and streams like memset),
+// a plain loop elsewhere.
+inline void fill_words(PackedPixel* d, PackedPixel value, int32_t len) {
+  if constexpr (sizeof(wchar_t) == sizeof(PackedPixel)) {
+    std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(value), static_cast<size_t>(len));
+  } else {
+    for (int32_t k = 0; k < len; ++k) d[k] = value;
+  }
+}
+
 inline ptrdiff_t vertex_bytes(int32_t interp_count) { return (6 + interp_count) * 4; }
 
 }  // namespace
@@ -312,6 +324,6 @@ void raster_two_ramps(ScreenVertex* begin, ScreenVertex* end, int32_t interp_cou
 void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour) {
   scan_polygon<0, false>(begin, end, vertex_bytes(0),
                          [=](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
-                           for (int32_t k = 0; k < len; ++k) d[k] = colour;
+                           fill_words(d, colour, len);
                          });
 }

@@ -1,0 +1,181 @@
+// Span rasterizers on one polygon covering a whole 800 x 600 frame, in
+// pixels per second, beside a memset of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cfenv>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/arena.h"
+#include "app/fpmath.h"
+#include "display/framebuffer.h"
+#include "raster/spans.h"
+
+namespace {
+
+constexpr int32_t W = 800, H = 600;
+constexpr int64_t PIXELS = static_cast<int64_t>(W) * H;
+
+struct RasterBench {
+  uint16_t* tex16;
+  PackedPixel* tex32;
+  PackedPixel* lights[2];
+  PackedPixel* luts[2];
+  PackedPixel* ramps[2];
+  std::vector<uint32_t> poly[8];  // vertex words by interpolant count
+};
+
+RasterBench* bench_setup() {
+  static RasterBench* b = nullptr;
+  if (b) return b;
+  fpmath_round_down();
+  build_modulate_luts();
+  arena_init(static_cast<size_t>(W) * (H + 1) * 4 + 5000000);
+  viewport_init(W, H);
+  b = new RasterBench;
+  std::mt19937 rng(5);
+  auto packed = [&]() { return packed_rgb(rng() & 255, rng() & 255, rng() & 255); };
+  b->tex16 = static_cast<uint16_t*>(arena_alloc(65536 * 2, 131072));
+  b->tex32 = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
+  for (int k = 0; k < 2; ++k) {
+    b->lights[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
+    b->ramps[k] = static_cast<PackedPixel*>(arena_alloc(256 * 4, 1024));
+    b->luts[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 4));
+  }
+  for (int i = 0; i < 65536; ++i) {
+    b->tex16[i] = static_cast<uint16_t>(rng());
+    b->tex32[i] = packed();
+    for (int k = 0; k < 2; ++k) {
+      b->lights[k][i] = packed_rgb(rng() & 127, rng() & 127, rng() & 127);
+      b->luts[k][i] = packed_rgb(rng() & 127, rng() & 127, rng() & 127);
+    }
+  }
+  for (int i = 0; i < 256; ++i) {
+    for (int k = 0; k < 2; ++k) b->ramps[k][i] = packed_rgb(i / 2, i / 3, i / 4);
+  }
+  for (int32_t i = 0; i < W * H; ++i) viewport.frame_buffer[i] = packed();
+  // The frame's corners; interpolants sweep textures about one texel per
+  // pixel and the shade through its range several times.
+  const float xy[4][2] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+  for (int n = 0; n <= 7; ++n) {
+    for (const auto& v : xy) {
+      const float q[7] = {v[0] * 256 + 17, v[1] * 243 + 5, v[0] * 300 + v[1] * 41, v[0] * 190 + 3,
+                          v[1] * 270, v[0] * 210 + v[1] * 20, v[1] * 250 + 9};
+      float vert[13] = {v[0], v[1], 1, 0, 0};
+      for (int k = 0; k < n; ++k) vert[5 + k] = q[k];
+      const uint32_t* w = reinterpret_cast<const uint32_t*>(vert);
+      b->poly[n].insert(b->poly[n].end(), w, w + 6 + n);
+    }
+  }
+  return b;
+}
+
+ScreenVertex* first(RasterBench* b, int n) { return reinterpret_cast<ScreenVertex*>(b->poly[n].data()); }
+ScreenVertex* last(RasterBench* b, int n) {
+  return reinterpret_cast<ScreenVertex*>(b->poly[n].data() + b->poly[n].size());
+}
+
+void finish(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * PIXELS);
+  benchmark::DoNotOptimize(viewport.frame_buffer[W * H / 2]);
+}
+
+void BM_memset_frame(benchmark::State& state) {
+  bench_setup();
+  for (auto _ : state) {
+    std::memset(viewport.frame_buffer, 0, static_cast<size_t>(PIXELS) * 4);
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_memset_frame);
+
+void BM_raster_fill_flat(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  for (auto _ : state) {
+    raster_fill_flat(first(b, 0), last(b, 0), packed_rgb(10, 20, 30));
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_raster_fill_flat);
+
+void BM_raster_lut16(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  const PackedPixel* luts[2] = {b->luts[0], b->luts[1]};
+  for (auto _ : state) {
+    raster_lut16(first(b, 2), last(b, 2), b->tex16, luts);
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_raster_lut16);
+
+void BM_raster_darken(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  for (auto _ : state) {
+    raster_darken(first(b, 0), last(b, 0));
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_raster_darken);
+
+void BM_raster_add_flat(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  const float colour[3] = {0, 0, 0};  // keeps the frame's values stable
+  for (auto _ : state) {
+    raster_add_flat(first(b, 0), last(b, 0), colour);
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_raster_add_flat);
+
+// Argument: number of light layers (0..2).
+void BM_raster_blend_lights(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  const int n = static_cast<int>(state.range(0));
+  const int count = 3 + 2 * n;
+  const PackedPixel* lights[2] = {b->lights[0], b->lights[1]};
+  for (auto _ : state) {
+    raster_blend_lights(first(b, count), last(b, count), count - 1, (6 + count) * 4, b->tex32, lights);
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_raster_blend_lights)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_raster_add_ramp(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  for (auto _ : state) {
+    raster_add_ramp(first(b, 1), last(b, 1), b->ramps[0]);
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_raster_add_ramp);
+
+void BM_raster_add_texture(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  for (auto _ : state) {
+    raster_add_texture(first(b, 2), last(b, 2), b->tex32);
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_raster_add_texture);
+
+void BM_raster_two_ramps(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  const PackedPixel* ramps[2] = {b->ramps[0], b->ramps[1]};
+  for (auto _ : state) {
+    raster_two_ramps(first(b, 2), last(b, 2), 1, 32, ramps);
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+BENCHMARK(BM_raster_two_ramps);
+
+}  // namespace
