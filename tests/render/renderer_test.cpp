@@ -88,22 +88,39 @@ TEST_F(SceneTest, FacesAreKeptByTheirVerticesDepth) {
   struct Case {
     float za, zb, zc;
     float near_z;
-    int32_t cube_items, rope_items;
+    int32_t kept_by_a, rope_items;
   } cases[] = {
       {0.5f, 3.0f, 3.0f, 1.0f, 0, 0}, {3.0f, 0.5f, 3.0f, 1.0f, 1, 0}, {3.0f, 3.0f, 0.5f, 1.0f, 1, 0},
       {3.0f, 3.0f, 3.0f, 1.0f, 1, 1}, {1.0f, 3.0f, 3.0f, 1.0f, 0, 0}, {3.0f, 3.0f, 3.0f, 3.0f, 0, 0},
       {3.5f, 3.5f, 3.0f, 3.0f, 1, 0},
   };
   static MeshFace face{0, 1, 2, 1};
+  static MeshFace lamp_face{0, 1, 2, 0};
+  // One face each for the first cube, the rope and one lamp part placed at
+  // the world origin; the second cube has none.
   cubes[1].face_count = 0;
-  lamp.part_count = 0;
+  LatheMesh mesh{};
+  LampPart parts[LAMP_PART_COUNT];
+  for (LampPart& p : parts) p = LampPart{&mesh, Frame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  lamp.parts = parts;
+  lamp.part_count = 1;  // the bulb glow still reads the shade's frame
   mirror_depth = 1;  // no mirrors: only the faces are counted
+  auto count_aniso = [](RenderItem** buckets, float* const* owner) {
+    int32_t n = 0;
+    for (RenderItem* it : bucket_items(buckets))
+      n += it->draw == draw_aniso_face && reinterpret_cast<AnisoFaceItem*>(it)->aniso == owner;
+    return n;
+  };
   for (const Case& c : cases) {
     Vec3 verts[3] = {{0, 0, c.za}, {1, 0, c.zb}, {0, 1, c.zc}};
     cubes[0].vertex_count = 3;
     cubes[0].vertices = verts;
     cubes[0].face_count = 1;
     cubes[0].faces = &face;
+    mesh.vertex_count = 3;
+    mesh.vertices = verts;
+    mesh.face_count = 1;
+    mesh.faces = &lamp_face;
     rope_active = 1;
     rope.vertex_count = 3;
     rope.vertices = verts;
@@ -112,9 +129,14 @@ TEST_F(SceneTest, FacesAreKeptByTheirVerticesDepth) {
     uint8_t* mark = arena_top;
     Frame cam = identity_camera();
     RenderItem** buckets = render_collect(&cam, c.near_z, nullptr);
-    EXPECT_EQ(count_items(buckets, draw_cube_face), c.cube_items) << c.za << " " << c.zb << " " << c.zc;
-    EXPECT_EQ(count_items(buckets, draw_aniso_face), c.rope_items) << c.za << " " << c.zb << " " << c.zc;
-    if (c.cube_items) EXPECT_NE(buckets[bucket_index(c.za)], nullptr);
+    EXPECT_EQ(count_items(buckets, draw_cube_face), c.kept_by_a) << c.za << " " << c.zb << " " << c.zc;
+    EXPECT_EQ(count_aniso(buckets, mesh.aniso), c.kept_by_a) << c.za << " " << c.zb << " " << c.zc;
+    EXPECT_EQ(count_aniso(buckets, rope.aniso), c.rope_items) << c.za << " " << c.zb << " " << c.zc;
+    if (c.kept_by_a) {
+      // The cube face sorts by vertex a, the lamp face 0.3 nearer.
+      EXPECT_NE(buckets[bucket_index(c.za)], nullptr);
+      EXPECT_NE(buckets[bucket_index(static_cast<float>(c.za - 0.3))], nullptr);
+    }
     arena_top = mark;
   }
 }
