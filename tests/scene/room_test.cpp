@@ -69,6 +69,9 @@ TEST_F(RoomTest, FloorCornersAndTextureCoordinates) {
   EXPECT_FLOAT_EQ(floor.vertices[7].x, 10.0f);
   EXPECT_FLOAT_EQ(floor.vertices[8].y, -10.0f + 18.0f / 7);
   EXPECT_EQ(floor.texcoords[7].u, 0.0f);
+  EXPECT_EQ(floor.texcoords[7].v, 65024.0f);
+  EXPECT_EQ(floor.texcoords[56].u, 65024.0f);
+  EXPECT_EQ(floor.texcoords[56].v, 0.0f);
   // The first quad: (v[1][0], v[1][1], v[0][1], v[0][0]).
   const int want[4] = {8, 9, 1, 0};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(floor.quads[0].index[i], want[i]);

@@ -170,6 +170,25 @@ TEST_F(RopeTest, PoseRingsSitOnTheChainAndTheCubeCorners) {
   EXPECT_NEAR(ring_mean_x(1), 1.0, 1e-5);
   EXPECT_NEAR(ring_mean_x(9), 9.0, 1e-5);
   EXPECT_NEAR(ring_mean_z(5), 4.8, 1e-5);
+
+  // With a bent chain each inner ring stands across the line joining its
+  // point's two neighbours (vertex 0 - vertex 2 is 0.2 along the ring's down).
+  r.points[3].pos[2] = 5.6;
+  r.points[4].pos[1] = -0.4;
+  rope_pose(&r, 0.0f);
+  for (int i = 0; i < 8; ++i) {
+    const float* next = r.points[i + 1].render_pos;
+    const float* prev = r.points[i - 1].render_pos;
+    const double d[3] = {double(next[0]) - prev[0], double(next[1]) - prev[1], double(next[2]) - prev[2]};
+    const Vec3& v0 = r.vertices[(i + 1) * 4];
+    const Vec3& v1 = r.vertices[(i + 1) * 4 + 1];
+    const Vec3& v2 = r.vertices[(i + 1) * 4 + 2];
+    const Vec3& v3 = r.vertices[(i + 1) * 4 + 3];
+    const double down_dot = (v0.x - v2.x) * d[0] + (v0.y - v2.y) * d[1] + (v0.z - v2.z) * d[2];
+    const double side_dot = (v1.x - v3.x) * d[0] + (v1.y - v3.y) * d[1] + (v1.z - v3.z) * d[2];
+    EXPECT_NEAR(down_dot, 0.0, 1e-5) << "ring " << i + 1;
+    EXPECT_NEAR(side_dot, 0.0, 1e-5) << "ring " << i + 1;
+  }
 }
 
 // Chains with a vertical link or two points on one spot: every value of the

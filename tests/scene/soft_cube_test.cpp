@@ -174,6 +174,30 @@ TEST_F(SoftCubeTest, PosedRestCubeIsPulledToNineTenths) {
     EXPECT_GE(len, 0.809) << "vertex " << v;
     EXPECT_LE(len, 0.901) << "vertex " << v;
   }
+  // The normals follow the mesh: each agrees with the area-weighted normal of
+  // the faces around its vertex.
+  std::vector<double> around(3 * 384, 0.0);
+  for (int i = 0; i < 764; ++i) {
+    const MeshFace& f = cube.faces[i];
+    const Vec3& a = cube.vertices[f.a];
+    const Vec3& b = cube.vertices[f.b];
+    const Vec3& c = cube.vertices[f.c];
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    const double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+    for (int v : {f.a, f.b, f.c})
+      for (int k = 0; k < 3; ++k) around[3 * v + k] += n[k];
+  }
+  double worst = 1;
+  for (int v = 0; v < 384; ++v) {
+    const Vec3& n = cube.normals[v];
+    const double* m = &around[3 * v];
+    const double dot = n.x * m[0] + n.y * m[1] + n.z * m[2];
+    const double len = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z) *
+                       std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    worst = std::fmin(worst, std::fabs(dot) / len);
+  }
+  EXPECT_GT(worst, 0.95) << worst;
 }
 
 TEST_F(SoftCubeTest, PoseExtrapolatesAndKeepsTheDiagonalMidpoints) {
