@@ -20,9 +20,9 @@ inline double dot_exact(const Vec3* a) {
 
 void rope_build(Rope* r, int32_t n, int32_t s) {
   r->point_count = n;
-  MassPoint* slots = static_cast<MassPoint*>(arena_alloc4(sizeof(MassPoint) * (n + 2)));
+  MassPoint* slots = static_cast<MassPoint*>(arena_alloc(sizeof(MassPoint) * (n + 2), alignof(MassPoint)));
   r->points = slots + 1;
-  r->segments = static_cast<RopeSegment*>(arena_alloc4(sizeof(RopeSegment) * (n + 1)));
+  r->segments = static_cast<RopeSegment*>(arena_alloc(sizeof(RopeSegment) * (n + 1), alignof(RopeSegment)));
 
   r->side_count = s;
   r->ring = static_cast<float(*)[2]>(arena_alloc4(sizeof(float) * 2 * s));

@@ -112,7 +112,7 @@ void cube_seam_strip(MeshFace** cursor, int32_t a, int32_t step_a, int32_t c, in
 
 void cube_build(SoftCube* cube) {
   cube->point_count = CUBE_POINTS;
-  cube->points = static_cast<MassPoint*>(arena_alloc4(sizeof(MassPoint) * CUBE_POINTS));
+  cube->points = static_cast<MassPoint*>(arena_alloc(sizeof(MassPoint) * CUBE_POINTS, alignof(MassPoint)));
   for (int32_t k = 0; k < CUBE_POINTS; ++k) {
     MassPoint* p = &cube->points[k];
     p->pos[0] = corner_sign(k, 1);
@@ -123,10 +123,10 @@ void cube_build(SoftCube* cube) {
   // Edges and collision triangles from the four corners with an odd number of
   // set bits; each triangle's (p2 - p0) x (p1 - p0) points out of the body.
   cube->edge_count = CUBE_EDGES;
-  cube->edges = static_cast<CubeEdge*>(arena_alloc4(sizeof(CubeEdge) * CUBE_EDGES));
+  cube->edges = static_cast<CubeEdge*>(arena_alloc(sizeof(CubeEdge) * CUBE_EDGES, alignof(CubeEdge)));
   cube->triangle_count = CUBE_TRIANGLES;
-  cube->triangles =
-      static_cast<CollisionTriangle*>(arena_alloc4(sizeof(CollisionTriangle) * CUBE_TRIANGLES));
+  cube->triangles = static_cast<CollisionTriangle*>(
+      arena_alloc(sizeof(CollisionTriangle) * CUBE_TRIANGLES, alignof(CollisionTriangle)));
   static constexpr int32_t ODD[4] = {1, 2, 4, 7};
   static constexpr int32_t G[3] = {1, 2, 4};
   static constexpr int32_t F[3] = {4, 1, 2};
