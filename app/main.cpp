@@ -1,0 +1,4 @@
+// Process entry of the show.
+#include "app/startup.h"
+
+int main() { app_main(); }

@@ -1,0 +1,50 @@
+#include "app/startup.h"
+
+#include <cstdio>
+
+#include "app/clock.h"
+#include "app/fpmath.h"
+#include "app/setup_dialog.h"
+#include "app/timeline.h"
+#include "display/display.h"
+#include "display/display_desc.h"
+#include "display/framebuffer.h"
+#include "music/music.h"
+#include "platform/display_device.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+
+namespace {
+
+[[noreturn]] void display_failed() {
+  if (!plat_display_init()) {
+    std::fprintf(stderr, "tarnis: no display available (%s); the show needs a graphical desktop\n",
+                 plat_display_error());
+  } else {
+    std::fprintf(stderr, "tarnis: cannot open the display at %dx%d %s (%s)\n", display_desc.width,
+                 display_desc.height, windowed ? "in a window" : "fullscreen", plat_display_error());
+  }
+  std::fflush(stderr);
+  plat_exit(EXIT_NO_DISPLAY);
+}
+
+}  // namespace
+
+void app_main() {
+  windowed = 0;
+  display_desc.width = 512;
+  display_desc.height = 384;
+  setup_done = 0;
+  setup_cancelled = 0;
+
+  setup_dialog_run();
+  if (setup_cancelled) plat_exit(EXIT_DIE);
+
+  if (!display_open(&display_desc, 1)) display_failed();
+  fpmath_round_down();
+  build_modulate_luts();
+  scene_init(display_desc.width, display_desc.height);
+  build_channel_lut();
+  music_start();
+  timeline_run();
+}

@@ -1,0 +1,140 @@
+#include "display/display.h"
+
+#include "platform/display_device.h"
+#include "platform/platform.h"
+
+int32_t windowed = 0;
+int32_t screen_width = 0;
+int32_t screen_height = 0;
+RowConverter row_converter = nullptr;
+int32_t app_active = 0;
+int32_t quit_requested = 0;
+int32_t dd_surfaces_ready = 0;
+
+namespace {
+
+struct ConverterEntry {
+  int32_t bits;
+  uint32_t red_mask, green_mask, blue_mask;
+  RowConverter convert;
+};
+
+constexpr ConverterEntry converter_table[] = {
+    {32, 0xFF0000, 0xFF00, 0xFF, convert_row_x8r8g8b8},
+    {32, 0xFF, 0xFF00, 0xFF0000, convert_row_x8b8g8r8},
+    {24, 0xFF0000, 0xFF00, 0xFF, convert_row_r8g8b8},
+    {24, 0xFF, 0xFF00, 0xFF0000, convert_row_b8g8r8},
+    {16, 0xF800, 0x7E0, 0x1F, convert_row_r5g6b5},
+    {16, 0x1F, 0x7E0, 0xF800, convert_row_b5g6r5},
+};
+
+int dd_open_windowed(int32_t width, int32_t height, const char* caption) {
+  if (!plat_window_open(width, height, caption)) return 0;
+  if (!plat_window_surfaces(width, height)) return 0;
+  return 1;
+}
+
+int dd_open_fullscreen(int32_t width, int32_t height, const char* caption) {
+  if (!plat_fullscreen_open(caption)) return 0;
+  if (!plat_set_mode(width, height, 32) && !plat_set_mode(width, height, 24) &&
+      !plat_set_mode(width, height, 16)) {
+    return 0;
+  }
+  if (!plat_flip_chain(2) && !plat_flip_chain(1)) return 0;
+  return 1;
+}
+
+}  // namespace
+
+int display_open(DisplayDesc* desc, int /*unused*/) {
+  desc->red_shift = 16;
+  desc->green_shift = 8;
+  desc->blue_shift = 0;
+  desc->pitch = desc->width * 4;
+  desc->pixels = static_cast<uint32_t*>(
+      plat_alloc_zeroed(static_cast<size_t>(desc->width) * static_cast<size_t>(desc->height) * 4));
+  if (!desc->pixels) return 0;
+  return dd_open(desc->width, desc->height, DD_CAPTION);
+}
+
+int dd_open(int32_t width, int32_t height, const char* caption) {
+  screen_width = width;
+  screen_height = height;
+  if (!plat_display_init()) return 0;
+  const int opened = windowed ? dd_open_windowed(width, height, caption)
+                              : dd_open_fullscreen(width, height, caption);
+  if (!opened) return 0;
+  dd_surfaces_ready = 1;
+
+  PlatPixelFormat format{};
+  if (!plat_pixel_format(&format) || !format.rgb) return 0;
+  row_converter = dd_pick_row_converter(format.bits, format.red_mask, format.green_mask, format.blue_mask);
+  if (!row_converter) return 0;
+
+  plat_disable_screen_saver();
+  return 1;
+}
+
+RowConverter dd_pick_row_converter(int32_t bits, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask) {
+  for (const ConverterEntry& e : converter_table) {
+    if (e.bits == bits && e.red_mask == red_mask && e.green_mask == green_mask && e.blue_mask == blue_mask) {
+      return e.convert;
+    }
+  }
+  return nullptr;
+}
+
+void dd_window_proc(const PlatEvent* event) {
+  switch (event->kind) {
+    case PLAT_EVENT_PAINT:
+      if (windowed) dd_blit_window();
+      break;
+    case PLAT_EVENT_CLOSE:
+      quit_requested = 1;
+      break;
+    case PLAT_EVENT_ACTIVATE:
+      if (!windowed) app_active = event->active;
+      break;
+    case PLAT_EVENT_KEY_DOWN:
+      if ((event->key & 0xFF) == PLAT_KEY_ESCAPE) quit_requested = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void dd_blit_window() {
+  if (!dd_surfaces_ready) return;
+  plat_blit_window();
+}
+
+int dd_update(const uint32_t* staging) {
+  PlatEvent event;
+  while (plat_next_event(&event)) dd_window_proc(&event);
+
+  if (!windowed && !app_active) {
+    plat_sleep_ms(1);
+    return 1;
+  }
+  plat_surface_restore();
+
+  uint8_t* surface = nullptr;
+  int32_t pitch = 0;
+  if (!plat_surface_lock(&surface, &pitch)) return 0;
+  const uint32_t* src = staging;
+  uint8_t* dst = surface;
+  for (int32_t row = 0; row < screen_height; ++row) {
+    row_converter(src, dst, screen_width);
+    src += screen_width;
+    dst += pitch;
+  }
+  plat_surface_unlock();
+
+  if (windowed) {
+    dd_blit_window();
+  } else {
+    plat_flip();
+  }
+  plat_sleep_ms(0);
+  return 1;
+}

@@ -1,0 +1,40 @@
+// The output window and its drawing surface: opening the display in a window
+// or fullscreen, the per-frame copy of the staging image into the surface
+// through the row converter of the display's layout, and the window's events
+// (Escape and the close command request the end of the show).
+#pragma once
+#include <cstdint>
+
+#include "display/display_desc.h"
+#include "display/row_convert.h"
+
+struct PlatEvent;
+
+constexpr const char* DD_CAPTION = "Tarnis Win32 by ombry/Veldane";
+
+extern int32_t windowed;        // 1 = in a window, 0 = fullscreen; chosen in the setup dialog
+extern int32_t screen_width;    // frame size taken by dd_open
+extern int32_t screen_height;
+extern RowConverter row_converter;  // chosen by dd_open from the display's layout
+extern int32_t app_active;      // fullscreen: last activation state reported; starts at 0
+extern int32_t quit_requested;  // set by Escape or the close command; never cleared
+extern int32_t dd_surfaces_ready;  // 1 once dd_open has created the visible surface
+
+// Sets the staging layout (shifts 16, 8, 0; pitch width * 4), allocates the
+// zero-filled staging image and opens the display at desc's size. 1 on
+// success, 0 on failure. The second argument is unused.
+int display_open(DisplayDesc* desc, int unused);
+// Creates the window and surfaces: windowed when `windowed` is 1, otherwise
+// fullscreen with 32, 24 then 16 bits per pixel and two, then one back
+// buffers. Fails when the display's layout has no row converter.
+int dd_open(int32_t width, int32_t height, const char* caption);
+// Once per frame: handles the window's events, then (unless a fullscreen
+// program is inactive) converts the staging image into the locked surface
+// and shows it. 0 when the lock failed (the frame is dropped), else 1.
+int dd_update(const uint32_t* staging);
+// Windowed: shows the off-screen surface in the window.
+void dd_blit_window();
+// The converter for a layout by exact mask equality, or null.
+RowConverter dd_pick_row_converter(int32_t bits, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
+// The window's behaviour for one event.
+void dd_window_proc(const PlatEvent* event);

@@ -1,0 +1,173 @@
+// Headless display device: everything in memory.
+#include "platform/headless/headless_display.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Device {
+  bool available = true;
+  PlatPixelFormat format{32, 0xFF0000, 0xFF00, 0xFF, true};
+  uint32_t depths = 4 | 2 | 1;
+  int32_t max_back_buffers = 2;
+  bool refuse_window = false;
+  int32_t fail_locks = 0;
+  std::deque<PlatEvent> events;
+  HeadlessFrameHook hook = nullptr;
+  HeadlessDisplayState state{};
+  std::string caption;
+  std::vector<uint8_t> surface;
+  std::vector<uint8_t> shown;
+  bool locked = false;
+};
+
+Device dev;
+
+uint32_t depth_bit(int32_t bits) { return bits == 32 ? 4u : bits == 24 ? 2u : bits == 16 ? 1u : 0u; }
+
+bool make_surface(int32_t width, int32_t height) {
+  const int32_t bytes = dev.format.bits / 8;
+  if (width <= 0 || height <= 0 || bytes <= 0) return false;
+  // Rows padded beyond the pixels so that writers must use the pitch.
+  const int32_t pitch = ((width * bytes + 3) & ~3) + 12;
+  dev.surface.assign(static_cast<size_t>(pitch) * height, 0xCD);
+  dev.shown.assign(dev.surface.size(), 0);
+  dev.state.surface_width = width;
+  dev.state.surface_height = height;
+  dev.state.pitch = pitch;
+  return true;
+}
+
+void frame_shown() {
+  dev.shown = dev.surface;
+  if (dev.hook) dev.hook();
+}
+
+}  // namespace
+
+void headless_display_reset() {
+  dev.events.clear();
+  dev = Device{};
+}
+void headless_display_available(bool available) { dev.available = available; }
+void headless_display_set_format(const PlatPixelFormat& format) { dev.format = format; }
+void headless_display_offer_depths(uint32_t depth_bits) { dev.depths = depth_bits; }
+void headless_display_max_back_buffers(int32_t count) { dev.max_back_buffers = count; }
+void headless_display_refuse_window(bool refuse) { dev.refuse_window = refuse; }
+void headless_display_fail_locks(int32_t count) { dev.fail_locks = count; }
+void headless_display_push_event(const PlatEvent& event) { dev.events.push_back(event); }
+void headless_display_set_frame_hook(HeadlessFrameHook hook) { dev.hook = hook; }
+const HeadlessDisplayState* headless_display_state() { return &dev.state; }
+const uint8_t* headless_display_surface() { return dev.surface.empty() ? nullptr : dev.surface.data(); }
+const uint8_t* headless_display_shown() { return dev.shown.empty() ? nullptr : dev.shown.data(); }
+
+bool plat_display_init() { return dev.available; }
+
+const char* plat_display_error() { return dev.available ? "the device refused" : "no display in this test"; }
+
+bool plat_window_open(int32_t width, int32_t height, const char* caption) {
+  if (!dev.available || dev.refuse_window) return false;
+  dev.caption = caption;
+  HeadlessDisplayState& s = dev.state;
+  s.window_open = true;
+  s.fullscreen = false;
+  s.window_x = 10;
+  s.window_y = 10;
+  s.client_width = width;
+  s.client_height = height;
+  s.caption = dev.caption.c_str();
+  s.cursor_arrow = true;
+  s.cursor_hidden = false;
+  return true;
+}
+
+bool plat_window_surfaces(int32_t width, int32_t height) {
+  if (!dev.state.window_open || dev.state.fullscreen) return false;
+  return make_surface(width, height);
+}
+
+bool plat_fullscreen_open(const char* caption) {
+  if (!dev.available || dev.refuse_window) return false;
+  dev.caption = caption;
+  HeadlessDisplayState& s = dev.state;
+  s.window_open = true;
+  s.fullscreen = true;
+  s.caption = dev.caption.c_str();
+  s.cursor_arrow = false;
+  s.cursor_hidden = true;
+  return true;
+}
+
+bool plat_set_mode(int32_t width, int32_t height, int32_t bits) {
+  HeadlessDisplayState& s = dev.state;
+  if (s.mode_request_count < 8) s.mode_requests[s.mode_request_count++] = bits;
+  if (!s.fullscreen || !(dev.depths & depth_bit(bits))) return false;
+  s.mode_width = width;
+  s.mode_height = height;
+  s.mode_bits = bits;
+  s.client_width = width;
+  s.client_height = height;
+  return true;
+}
+
+bool plat_flip_chain(int32_t back_buffers) {
+  HeadlessDisplayState& s = dev.state;
+  if (s.chain_request_count < 8) s.chain_requests[s.chain_request_count++] = back_buffers;
+  if (!s.fullscreen || s.mode_bits == 0 || back_buffers < 1 || back_buffers > dev.max_back_buffers) return false;
+  s.back_buffers = back_buffers;
+  // The program starts as the active one.
+  dev.events.push_back(PlatEvent{PLAT_EVENT_ACTIVATE, 0, 1});
+  return make_surface(s.mode_width, s.mode_height);
+}
+
+bool plat_pixel_format(PlatPixelFormat* out) {
+  if (dev.surface.empty()) return false;
+  *out = dev.format;
+  return true;
+}
+
+void plat_surface_restore() { ++dev.state.restores; }
+
+bool plat_surface_lock(uint8_t** pixels, int32_t* pitch) {
+  if (dev.surface.empty() || dev.locked) return false;
+  if (dev.fail_locks > 0) {
+    --dev.fail_locks;
+    ++dev.state.failed_locks;
+    return false;
+  }
+  dev.locked = true;
+  ++dev.state.locks;
+  *pixels = dev.surface.data();
+  *pitch = dev.state.pitch;
+  return true;
+}
+
+void plat_surface_unlock() {
+  if (!dev.locked) return;
+  dev.locked = false;
+  ++dev.state.unlocks;
+}
+
+void plat_flip() {
+  if (!dev.state.fullscreen || dev.surface.empty()) return;
+  ++dev.state.flips;
+  frame_shown();
+}
+
+void plat_blit_window() {
+  if (dev.state.fullscreen || dev.surface.empty()) return;
+  ++dev.state.blits;
+  frame_shown();
+}
+
+bool plat_next_event(PlatEvent* out) {
+  if (dev.events.empty()) return false;
+  *out = dev.events.front();
+  dev.events.pop_front();
+  return true;
+}
+
+void plat_disable_screen_saver() { dev.state.screen_saver_disabled = true; }

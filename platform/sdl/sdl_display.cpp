@@ -1,0 +1,266 @@
+// SDL2 backend of the display device. The drawing surface is an SDL surface
+// of the frame size in the display's own layout (or, through the
+// TARNIS_FORCE_LAYOUT variable, in any layout named there, so that every row
+// converter can run on a real window). Showing a frame copies it into the
+// window's surface: 1:1 when the sizes agree, otherwise scaled to fit with
+// the frame's aspect kept and black bars around it.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/display_device.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Surface* draw_surface = nullptr;
+bool is_fullscreen = false;
+bool real_mode = false;  // fullscreen: the display switched to the frame's size
+SDL_DisplayMode chosen_mode{};
+int32_t frame_width = 0;
+int32_t frame_height = 0;
+bool activation_pending = false;
+char error_text[256] = "";
+
+struct NamedLayout {
+  const char* name;
+  Uint32 format;
+};
+// Memory order of the 24-bit layouts: BGR24 stores B, G, R (red mask 0xFF0000).
+constexpr NamedLayout named_layouts[] = {
+    {"x8r8g8b8", SDL_PIXELFORMAT_XRGB8888}, {"x8b8g8r8", SDL_PIXELFORMAT_XBGR8888},
+    {"r8g8b8", SDL_PIXELFORMAT_BGR24},      {"b8g8r8", SDL_PIXELFORMAT_RGB24},
+    {"r5g6b5", SDL_PIXELFORMAT_RGB565},     {"b5g6r5", SDL_PIXELFORMAT_BGR565},
+    {"x1r5g5b5", SDL_PIXELFORMAT_RGB555},
+};
+
+void set_error(const char* what) {
+  std::snprintf(error_text, sizeof(error_text), "%s: %s", what, SDL_GetError());
+  sdl_video_set_error(error_text);
+}
+
+// The layout the drawing surface uses: forced by the environment, or the
+// window surface's own.
+bool drawing_layout(Uint32* out) {
+  if (const char* forced = SDL_getenv("TARNIS_FORCE_LAYOUT")) {
+    for (const NamedLayout& l : named_layouts) {
+      if (std::strcmp(forced, l.name) == 0) {
+        *out = l.format;
+        return true;
+      }
+    }
+    std::fprintf(stderr, "tarnis: TARNIS_FORCE_LAYOUT=%s is not a known layout; using the display's\n", forced);
+  }
+  SDL_Surface* screen = SDL_GetWindowSurface(window);
+  if (!screen) {
+    set_error("no window surface");
+    return false;
+  }
+  *out = screen->format->format;
+  return true;
+}
+
+bool create_draw_surface(int32_t width, int32_t height) {
+  Uint32 layout = 0;
+  if (!drawing_layout(&layout)) return false;
+  if (draw_surface) SDL_FreeSurface(draw_surface);
+  draw_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, SDL_BITSPERPIXEL(layout), layout);
+  if (!draw_surface) {
+    set_error("cannot create the drawing surface");
+    return false;
+  }
+  frame_width = width;
+  frame_height = height;
+  return true;
+}
+
+// Copies the drawing surface into the window surface, scaled to fit.
+void show_drawing_surface(bool keep_aspect) {
+  if (!window || !draw_surface) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(window);
+  if (!screen) return;
+  if (screen->w == frame_width && screen->h == frame_height) {
+    SDL_BlitSurface(draw_surface, nullptr, screen, nullptr);
+  } else {
+    SDL_Rect dst{0, 0, screen->w, screen->h};
+    if (keep_aspect) {
+      // Largest rectangle of the frame's aspect inside the screen, centred.
+      if (static_cast<int64_t>(screen->w) * frame_height > static_cast<int64_t>(screen->h) * frame_width) {
+        dst.w = static_cast<int>(static_cast<int64_t>(screen->h) * frame_width / frame_height);
+      } else {
+        dst.h = static_cast<int>(static_cast<int64_t>(screen->w) * frame_height / frame_width);
+      }
+      dst.x = (screen->w - dst.w) / 2;
+      dst.y = (screen->h - dst.h) / 2;
+      SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    }
+    SDL_BlitScaled(draw_surface, nullptr, screen, &dst);
+  }
+  SDL_UpdateWindowSurface(window);
+}
+
+}  // namespace
+
+bool plat_display_init() {
+  if (!sdl_video_start()) return false;
+  return true;
+}
+
+const char* plat_display_error() { return sdl_video_error(); }
+
+bool plat_window_open(int32_t width, int32_t height, const char* caption) {
+  window = SDL_CreateWindow(caption, 10, 10, width, height, SDL_WINDOW_SHOWN);
+  if (!window) {
+    set_error("cannot create the window");
+    return false;
+  }
+  is_fullscreen = false;
+  if (SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)) SDL_SetCursor(arrow);
+  SDL_ShowCursor(SDL_ENABLE);
+  return true;
+}
+
+bool plat_window_surfaces(int32_t width, int32_t height) {
+  if (!window) return false;
+  return create_draw_surface(width, height);
+}
+
+bool plat_fullscreen_open(const char* caption) {
+  // Borderless over the whole desktop from the start, so that the frame
+  // covers the screen even where no window manager grants fullscreen.
+  SDL_Rect bounds{0, 0, 640, 480};
+  SDL_GetDisplayBounds(0, &bounds);
+  window = SDL_CreateWindow(caption, bounds.x, bounds.y, bounds.w, bounds.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  if (!window) {
+    set_error("cannot create the window");
+    return false;
+  }
+  is_fullscreen = true;
+  SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+bool plat_set_mode(int32_t width, int32_t height, int32_t bits) {
+  if (!window) return false;
+  frame_width = width;
+  frame_height = height;
+  const int display = SDL_GetWindowDisplayIndex(window) >= 0 ? SDL_GetWindowDisplayIndex(window) : 0;
+  // A real mode of exactly that size and depth, if the display offers one.
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
+    if (mode.w == width && mode.h == height && static_cast<int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8 == bits) {
+      chosen_mode = mode;
+      real_mode = true;
+      return true;
+    }
+  }
+  // Otherwise the desktop itself, when it has that depth; the frame is then
+  // scaled to fit.
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) {
+    set_error("no desktop display mode");
+    return false;
+  }
+  if (static_cast<int32_t>(SDL_BYTESPERPIXEL(desktop.format)) * 8 != bits) return false;
+  real_mode = false;
+  return true;
+}
+
+bool plat_flip_chain(int32_t back_buffers) {
+  if (!window || !is_fullscreen || back_buffers < 1) return false;
+  if (real_mode) {
+    SDL_SetWindowSize(window, chosen_mode.w, chosen_mode.h);
+    if (SDL_SetWindowDisplayMode(window, &chosen_mode) != 0) real_mode = false;
+  }
+  SDL_ShowWindow(window);
+  // A refused switch leaves the borderless desktop-sized window, which
+  // shows the frame scaled all the same.
+  if (SDL_SetWindowFullscreen(window, real_mode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 &&
+      real_mode) {
+    real_mode = false;
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  SDL_RaiseWindow(window);
+  SDL_ShowCursor(SDL_DISABLE);
+  activation_pending = true;  // the new fullscreen window is the active one
+  if (!SDL_GetWindowSurface(window)) {
+    set_error("no window surface");
+    return false;
+  }
+  return create_draw_surface(frame_width, frame_height);
+}
+
+bool plat_pixel_format(PlatPixelFormat* out) {
+  if (!draw_surface) return false;
+  const SDL_PixelFormat* f = draw_surface->format;
+  out->bits = f->BytesPerPixel * 8;
+  out->red_mask = f->Rmask;
+  out->green_mask = f->Gmask;
+  out->blue_mask = f->Bmask;
+  out->rgb = !SDL_ISPIXELFORMAT_INDEXED(f->format) && !SDL_ISPIXELFORMAT_FOURCC(f->format);
+  return true;
+}
+
+void plat_surface_restore() {}
+
+bool plat_surface_lock(uint8_t** pixels, int32_t* pitch) {
+  if (!draw_surface || SDL_LockSurface(draw_surface) != 0) return false;
+  *pixels = static_cast<uint8_t*>(draw_surface->pixels);
+  *pitch = draw_surface->pitch;
+  return true;
+}
+
+void plat_surface_unlock() {
+  if (draw_surface) SDL_UnlockSurface(draw_surface);
+}
+
+void plat_flip() { show_drawing_surface(true); }
+
+void plat_blit_window() { show_drawing_surface(false); }
+
+bool plat_next_event(PlatEvent* out) {
+  if (activation_pending) {
+    activation_pending = false;
+    *out = PlatEvent{PLAT_EVENT_ACTIVATE, 0, 1};
+    return true;
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        *out = PlatEvent{PLAT_EVENT_CLOSE, 0, 0};
+        return true;
+      case SDL_KEYDOWN:
+        // The show knows one key, Escape (0x1B); every other key reads as 0.
+        *out = PlatEvent{PLAT_EVENT_KEY_DOWN, e.key.keysym.sym == SDLK_ESCAPE ? PLAT_KEY_ESCAPE : 0, 0};
+        return true;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            *out = PlatEvent{PLAT_EVENT_CLOSE, 0, 0};
+            return true;
+          case SDL_WINDOWEVENT_EXPOSED:
+            *out = PlatEvent{PLAT_EVENT_PAINT, 0, 0};
+            return true;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            *out = PlatEvent{PLAT_EVENT_ACTIVATE, 0, 1};
+            return true;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            *out = PlatEvent{PLAT_EVENT_ACTIVATE, 0, 0};
+            return true;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void plat_disable_screen_saver() { SDL_DisableScreenSaver(); }
