@@ -23,7 +23,8 @@ TEST(WholeFrames, CoverTheInnerFrameKeepTheRingAndReleaseTheArena) {
   double worst = 0;
   int32_t worst_time = -1, worst_width = 0;
   for (const Size& s : sizes) {
-    render_scene_at(s.width, s.height, 0);
+    arena_top = render_scene_at(s.width, s.height, 0);
+    const size_t scene_bytes = static_cast<size_t>(arena_top - arena_base());
     PackedPixel* fb = viewport.frame_buffer;
     const size_t inner = static_cast<size_t>(s.width - 2) * (s.height - 2);
     for (int32_t t : times) {
@@ -55,8 +56,10 @@ TEST(WholeFrames, CoverTheInnerFrameKeepTheRingAndReleaseTheArena) {
       double fraction = static_cast<double>(kept) / inner;
       if (fraction >= worst) worst = fraction, worst_time = t, worst_width = s.width;
     }
-    std::printf("%dx%d: arena high water %zu of %zu bytes\n", s.width, s.height, arena_high_water(),
-                arena_capacity());
+    // Every allocation and checked scratch is inside the arena (an overflow
+    // would have thrown above); this is how much room the frames left.
+    std::printf("%dx%d: scene %zu bytes, frames reach %zu, arena %zu bytes\n", s.width, s.height, scene_bytes,
+                arena_high_water(), arena_capacity());
   }
   std::printf("worst frame: %.5f%% of the inner pixels kept the marker (%d wide, t = %d)\n", worst * 100,
               worst_width, worst_time);

@@ -33,8 +33,9 @@
 
 // Builds the scene at width x height, runs the simulation to phase time t
 // and prepares the frame's paths and lighting. The scene records are free to
-// change afterwards: the next call builds them anew.
-inline void render_scene_at(int32_t width, int32_t height, int32_t t) {
+// change afterwards: the next call builds them anew. Returns arena_top as the
+// scene left it, below the preparation's arrays.
+inline uint8_t* render_scene_at(int32_t width, int32_t height, int32_t t) {
   static bool tables = false;
   if (!tables) {
     build_modulate_luts();
@@ -47,9 +48,11 @@ inline void render_scene_at(int32_t width, int32_t height, int32_t t) {
   show_finished = 0;
   demo_clock.phase_ms = t;
   sim_step();
+  uint8_t* scene_top = arena_top;
   paths_update(t);
   light_prepare_frame(&camera);
   mirror_depth = 0;
+  return scene_top;
 }
 
 class SceneTest : public ::testing::Test {
