@@ -1,0 +1,374 @@
+// tarnis-capture: records the show as its audience sees and hears it.
+//
+// The show runs through the same start-up, timeline, renderer and
+// presentation as build/tarnis, on the headless platform: the setup dialog is
+// answered with the chosen size, and the clock advances by exactly one
+// frame's time per presented frame, so that every run on every machine gives
+// the same frames. The music of the same stretch is rendered by the player's
+// own offline path, the very samples the wave device would play.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "app/arena.h"
+#include "app/clock.h"
+#include "app/setup_dialog.h"
+#include "app/startup.h"
+#include "app/timeline.h"
+#include "display/display_desc.h"
+#include "music/render.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_display.h"
+
+extern const unsigned char embedded_module[];
+extern const unsigned int embedded_module_size;
+
+namespace {
+
+constexpr const char* usage_text =
+    "usage: tarnis-capture [options]\n"
+    "Plays the whole show headless on a clock of exactly one frame's time per frame.\n"
+    "\n"
+    "  --size WxH      frame size: 320x240, 400x300, 512x384, 640x480 (default) or 800x600\n"
+    "  --fps N         frames per second of show time (default 60)\n"
+    "  --start S       first second of show time to record (default 0)\n"
+    "  --end S         show time in seconds where recording stops (default: the end of the show)\n"
+    "  --frames DIR    write the frames as DIR/frame_NNNNNN.png\n"
+    "  --video FILE    encode frames and sound into FILE with ffmpeg (must be on PATH)\n"
+    "  --wav FILE      write the music of the same stretch (44 100 Hz, 16-bit stereo)\n"
+    "  --bench         render without writing; print frames per second for each phase\n"
+    "  --quiet         no progress bar\n"
+    "  --help          this text\n";
+
+// The show's length in milliseconds of show time: intro, the short (742 ticks
+// of 256 units at 1.5 times real time), end pictures and fade. Only used for
+// the progress bar; the show itself decides when it is over.
+constexpr double show_length_ms = 8000.0 + 742 * 256 / 1.5 + 8000.0 + 1000.0;
+
+struct Options {
+  int width = 640, height = 480;
+  int fps = 60;
+  double start = 0;
+  double end = -1;
+  std::string frames_dir, video, wav;
+  bool bench = false;
+  bool quiet = false;
+};
+
+Options opt;
+int resolution_index = 3;
+
+// Capture state, updated once per presented frame.
+uint64_t presented = 0;   // frames presented so far
+uint64_t written = 0;     // frames written (or benchmarked)
+FILE* video_pipe = nullptr;
+pid_t ffmpeg_pid = -1;
+std::vector<uint8_t> rgb;
+using Clock = std::chrono::steady_clock;
+Clock::time_point last_frame_end;
+struct PhaseStats {
+  uint64_t frames = 0;
+  double seconds = 0;
+  double slowest = 0;
+};
+PhaseStats phase_stats[4];
+int last_percent = -1;
+
+uint32_t frame_time_ms(uint64_t frame) { return static_cast<uint32_t>(frame * 1000 / opt.fps); }
+
+[[noreturn]] void fail(const char* fmt, const char* arg = "") {
+  std::fprintf(stderr, "tarnis-capture: ");
+  std::fprintf(stderr, fmt, arg);
+  std::fprintf(stderr, "\n(see tarnis-capture --help)\n");
+  std::exit(2);
+}
+
+double parse_number(const char* flag, const char* text, double lo, double hi) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(v >= lo && v <= hi)) {
+    std::fprintf(stderr, "tarnis-capture: %s needs a number from %g to %g, not '%s'\n", flag, lo, hi, text);
+    std::exit(2);
+  }
+  return v;
+}
+
+void parse_args(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) fail("%s needs a value", a.c_str());
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(usage_text, stdout);
+      std::exit(0);
+    } else if (a == "--size") {
+      const char* v = value();
+      resolution_index = -1;
+      for (int k = 0; k < 5; ++k) {
+        if (std::strcmp(v, resolution_labels[k]) == 0) resolution_index = k;
+      }
+      if (resolution_index < 0) fail("--size must be one of 320x240, 400x300, 512x384, 640x480, 800x600, not '%s'", v);
+      opt.width = resolution_sizes[resolution_index].width;
+      opt.height = resolution_sizes[resolution_index].height;
+    } else if (a == "--fps") {
+      const double v = parse_number("--fps", value(), 1, 1000);
+      if (v != std::floor(v)) fail("--fps needs a whole number");
+      opt.fps = static_cast<int>(v);
+    } else if (a == "--start") {
+      opt.start = parse_number("--start", value(), 0, 1e6);
+    } else if (a == "--end") {
+      opt.end = parse_number("--end", value(), 0, 1e6);
+    } else if (a == "--frames") {
+      opt.frames_dir = value();
+    } else if (a == "--video") {
+      opt.video = value();
+    } else if (a == "--wav") {
+      opt.wav = value();
+    } else if (a == "--bench") {
+      opt.bench = true;
+    } else if (a == "--quiet") {
+      opt.quiet = true;
+    } else {
+      fail("unknown argument '%s'", a.c_str());
+    }
+  }
+  if (opt.end >= 0 && opt.end <= opt.start) fail("--end must lie after --start");
+  if (opt.bench && (!opt.frames_dir.empty() || !opt.video.empty() || !opt.wav.empty()))
+    fail("--bench writes nothing; leave out --frames, --video and --wav");
+}
+
+bool on_path(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string dirs = path;
+  size_t pos = 0;
+  while (pos <= dirs.size()) {
+    const size_t next = dirs.find(':', pos);
+    const std::string dir = dirs.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  return false;
+}
+
+void put_u16(FILE* f, uint16_t v) { std::fputc(v & 0xFF, f), std::fputc(v >> 8, f); }
+void put_u32(FILE* f, uint32_t v) { put_u16(f, v & 0xFFFF), put_u16(f, v >> 16); }
+
+// The music from show time start to end, as 16-bit stereo at 44 100 Hz.
+bool write_wav(const std::string& path, double start_s, double end_s) {
+  if (!music_render_begin(embedded_module, embedded_module_size)) {
+    std::fprintf(stderr, "tarnis-capture: the embedded module was refused\n");
+    return false;
+  }
+  const uint64_t first = static_cast<uint64_t>(std::floor(start_s * MUSIC_RENDER_RATE));
+  const uint64_t last = static_cast<uint64_t>(std::floor(end_s * MUSIC_RENDER_RATE));
+  const uint32_t frames = static_cast<uint32_t>(last - first);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fwrite("RIFF", 1, 4, f);
+  put_u32(f, 36 + frames * 4);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  put_u32(f, 16);
+  put_u16(f, 1);
+  put_u16(f, 2);
+  put_u32(f, MUSIC_RENDER_RATE);
+  put_u32(f, MUSIC_RENDER_RATE * 4);
+  put_u16(f, 4);
+  put_u16(f, 16);
+  std::fwrite("data", 1, 4, f);
+  put_u32(f, frames * 4);
+  std::vector<int16_t> block(2 * 4096);
+  for (uint64_t skip = first; skip > 0;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(skip, 4096));
+    music_render_frames(block.data(), n);
+    skip -= n;
+  }
+  for (uint32_t done = 0; done < frames;) {
+    const uint32_t n = std::min<uint32_t>(frames - done, 4096);
+    music_render_frames(block.data(), n);
+    for (uint32_t i = 0; i < 2 * n; ++i) put_u16(f, static_cast<uint16_t>(block[i]));
+    done += n;
+  }
+  return std::fclose(f) == 0;
+}
+
+// Starts ffmpeg (without a shell, so file names are taken as they are)
+// reading raw RGB frames on its standard input and the sound from a file.
+FILE* start_ffmpeg(const std::string& sound) {
+  int fds[2];
+  if (pipe(fds) != 0) return nullptr;
+  const std::string size = std::to_string(opt.width) + "x" + std::to_string(opt.height);
+  const std::string rate = std::to_string(opt.fps);
+  ffmpeg_pid = fork();
+  if (ffmpeg_pid < 0) return nullptr;
+  if (ffmpeg_pid == 0) {
+    dup2(fds[0], 0);
+    close(fds[0]);
+    close(fds[1]);
+    const char* args[] = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                          "-s", size.c_str(), "-r", rate.c_str(), "-i", "-", "-i", sound.c_str(),
+                          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac",
+                          "-b:a", "192k", "-shortest", opt.video.c_str(), nullptr};
+    execvp("ffmpeg", const_cast<char* const*>(args));
+    _exit(127);
+  }
+  close(fds[0]);
+  return fdopen(fds[1], "w");
+}
+
+void progress(double show_ms, bool final) {
+  if (opt.quiet || !isatty(2)) return;
+  const double end_ms = opt.end >= 0 ? opt.end * 1000 : show_length_ms;
+  const double begin_ms = opt.start * 1000;
+  double frac = (show_ms - begin_ms) / (end_ms - begin_ms);
+  frac = final ? 1.0 : std::min(1.0, std::max(0.0, frac));
+  const int percent = static_cast<int>(frac * 100);
+  if (percent == last_percent && !final) return;
+  last_percent = percent;
+  char bar[41];
+  const int filled = static_cast<int>(frac * 40);
+  for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[40] = '\0';
+  std::fprintf(stderr, "\r[%s] %3d%%  %7.2f s", bar, percent, show_ms / 1000.0);
+  if (final) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// What the screen shows after the frame's blit, in the display's X8R8G8B8 layout.
+void shown_to_rgb() {
+  const int w = display_desc.width, h = display_desc.height;
+  const uint8_t* shown = headless_display_shown();
+  const int32_t pitch = headless_display_state()->pitch;
+  rgb.resize(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(shown + static_cast<size_t>(y) * pitch);
+    uint8_t* out = rgb.data() + static_cast<size_t>(y) * w * 3;
+    for (int x = 0; x < w; ++x) {
+      out[3 * x] = static_cast<uint8_t>(row[x] >> 16);
+      out[3 * x + 1] = static_cast<uint8_t>(row[x] >> 8);
+      out[3 * x + 2] = static_cast<uint8_t>(row[x]);
+    }
+  }
+}
+
+void finish(int code) {
+  if (presented > 0) progress(frame_time_ms(presented - 1), true);
+  if (video_pipe) {
+    std::fclose(video_pipe);
+    int status = 0;
+    if (waitpid(ffmpeg_pid, &status, 0) != ffmpeg_pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "tarnis-capture: ffmpeg failed to encode %s\n", opt.video.c_str());
+      code = code ? code : 1;
+    }
+    video_pipe = nullptr;
+    std::remove((opt.video + ".sound.wav").c_str());
+  }
+  if (opt.bench) {
+    static const char* names[4] = {"intro", "main", "end", "fade"};
+    for (int p = 0; p < 4; ++p) {
+      const PhaseStats& s = phase_stats[p];
+      if (!s.frames) continue;
+      std::printf("%-5s %6llu frames  %8.1f frames/s  slowest %.2f ms\n", names[p],
+                  static_cast<unsigned long long>(s.frames), s.frames / s.seconds, s.slowest * 1000);
+    }
+  }
+  std::fprintf(stderr, "arena high water %zu of %zu bytes\n", arena_high_water(), arena_capacity());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+// Called by the headless display after each presented frame. The frame the
+// show presents as frame k shows the clock of frame k - 1 (the timeline
+// samples the clock at the end of a frame for the next one), so the first
+// presented frame repeats time 0 and is not recorded.
+void on_frame() {
+  const Clock::time_point now = Clock::now();
+  const uint64_t k = presented++;
+  headless_set_ticks(frame_time_ms(k + 1));
+  if (k == 0) {
+    last_frame_end = now;
+    return;
+  }
+  const uint64_t j = k - 1;  // recorded frame index on the show's clock
+  const double show_ms = frame_time_ms(j);
+  if (opt.end >= 0 && show_ms >= opt.end * 1000) finish(0);
+  if (show_ms >= opt.start * 1000) {
+    if (opt.bench) {
+      const double dt = std::chrono::duration<double>(now - last_frame_end).count();
+      PhaseStats& s = phase_stats[timeline_phase];
+      ++s.frames;
+      s.seconds += dt;
+      s.slowest = std::max(s.slowest, dt);
+    } else {
+      if (!opt.frames_dir.empty() || video_pipe) shown_to_rgb();
+      if (!opt.frames_dir.empty()) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(written));
+        const std::string path = opt.frames_dir + name;
+        if (!stbi_write_png(path.c_str(), display_desc.width, display_desc.height, 3, rgb.data(), display_desc.width * 3)) {
+          std::fprintf(stderr, "\ntarnis-capture: cannot write %s\n", path.c_str());
+          finish(1);
+        }
+      }
+      if (video_pipe && std::fwrite(rgb.data(), 1, rgb.size(), video_pipe) != rgb.size()) {
+        std::fprintf(stderr, "\ntarnis-capture: ffmpeg stopped taking frames\n");
+        finish(1);
+      }
+    }
+    ++written;
+    progress(show_ms, false);
+  }
+  last_frame_end = Clock::now();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  parse_args(argc, argv);
+  const double end_s = opt.end >= 0 ? opt.end : show_length_ms / 1000.0;
+
+  if (!opt.frames_dir.empty()) {
+    mkdir(opt.frames_dir.c_str(), 0755);
+    struct stat st;
+    if (stat(opt.frames_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail("cannot make the directory '%s'", opt.frames_dir.c_str());
+  }
+  std::string sound_for_video;
+  if (!opt.video.empty()) {
+    if (!on_path("ffmpeg")) fail("--video needs ffmpeg on PATH (Debian package ffmpeg)");
+    sound_for_video = opt.video + ".sound.wav";
+    if (!write_wav(sound_for_video, opt.start, end_s)) fail("cannot write the sound for the video");
+    video_pipe = start_ffmpeg(sound_for_video);
+    if (!video_pipe) fail("cannot start ffmpeg");
+  }
+  if (!opt.wav.empty() && !write_wav(opt.wav, opt.start, end_s)) fail("cannot write '%s'", opt.wav.c_str());
+
+  // The show itself: answer the dialog, run on the frame clock, no sound
+  // device (the music was written above from the same player).
+  headless_dialog_reset();
+  headless_dialog_user_select(SETUP_ID_RESOLUTION, resolution_index);
+  headless_dialog_user_check(SETUP_ID_WINDOWED, true);
+  headless_dialog_user_press(SETUP_ID_DEMO);
+  headless_display_reset();
+  headless_display_set_frame_hook(on_frame);
+  headless_wave_available(false);
+  headless_set_ticks(0);
+  headless_set_exit_handler(finish);
+  app_main();
+}
