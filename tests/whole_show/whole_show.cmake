@@ -1,0 +1,10 @@
+# Whole-show checks on the capture tool (see the scripts for what each shows).
+set(whole_show_dir ${CMAKE_CURRENT_SOURCE_DIR}/whole_show)
+add_test(NAME whole_show_repeatable_capture
+  COMMAND ${whole_show_dir}/repeatable_capture.sh $<TARGET_FILE:tarnis-capture>)
+add_test(NAME whole_show_memcheck
+  COMMAND ${whole_show_dir}/memcheck_show.sh $<TARGET_FILE:tarnis-capture>)
+add_test(NAME whole_show_sanitized_all_sizes
+  COMMAND ${whole_show_dir}/sanitized_show.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+set_tests_properties(whole_show_sanitized_all_sizes PROPERTIES TIMEOUT 1500 LABELS whole_show)
+set_tests_properties(whole_show_memcheck whole_show_repeatable_capture PROPERTIES TIMEOUT 600 LABELS whole_show)
