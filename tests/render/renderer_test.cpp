@@ -236,11 +236,14 @@ TEST_F(MirrorAddTest, NoMirrorWhenACornerIsNearerThanTheNearDistanceOrTheSideTur
     size_t mirrors;
   } cases[] = {
       {{6.0f, 0.5f, 0.25f}, 4.9f, 1},  // all four corners beyond 4.9
-      {{6.0f, 0.5f, 0.25f}, 5.2f, 0},  // the side crosses the near distance
+      {{6.0f, 0.5f, 0.25f}, 5.0f, 0},  // the side's corners lie from 4.91 to 5.16: it crosses 5.0
       {{1.0f, 0.0f, 3.0f}, 1.0f, 1},   // in the +x plane: that side is edge-on, only +z faces it
       {{0.5f, 4.0f, 0.5f}, 1.0f, 1},   // only the +y side
       {{4.0f, 4.0f, 0.5f}, 1.0f, 2},   // +x and +y
   };
+  place(cases[1].eye);
+  EXPECT_LT(std::fmin(cam_corners[0].z, cam_corners[6].z), 5.0f);
+  EXPECT_GT(std::fmax(cam_corners[0].z, cam_corners[6].z), 5.0f);
   for (const Case& c : cases) {
     place(c.eye);
     std::vector<RenderItem*> table(RENDER_BUCKETS, nullptr);
