@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "music/music.h"
+#include "music/render.h"
+#include "music_support.h"
+#include "platform/headless/headless.h"
+
+extern const unsigned char embedded_module[];
+extern const unsigned int embedded_module_size;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int32_t seen_write_block() { return std::atomic_ref<int32_t>(write_block).load(); }
+
+bool wait_for_block(int32_t block) {
+  for (int i = 0; i < 2000; ++i) {
+    if (seen_write_block() == block) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+TEST(WaveOutput, SizesFollowTheRate) {
+  struct Case {
+    int rate, block, blocks, ring, ramp;
+  };
+  const Case cases[] = {{44100, 884, 100, 88400, 128}, {22050, 444, 100, 44400, 64}, {48000, 960, 100, 96000, 139}};
+  for (const Case& c : cases) {
+    output_rate = c.rate;
+    wave_derive_sizes();
+    EXPECT_EQ(block_frames, c.block) << c.rate;
+    EXPECT_EQ(ring_blocks, c.blocks) << c.rate;
+    EXPECT_EQ(ring_frames, c.ring) << c.rate;
+    EXPECT_EQ(ramp_frames, c.ramp) << c.rate;
+    EXPECT_EQ(ramp_reciprocal, 1.0f / static_cast<float>(c.ramp));
+  }
+  output_rate = 44100;
+  wave_derive_sizes();
+}
+
+TEST(WaveOutput, PlayBlockFollowsTheReportedPosition) {
+  wave_derive_sizes();
+  const uint32_t block_bytes = 884 * 4;
+  struct Case {
+    uint32_t bytes;
+    int32_t block;
+  };
+  const Case cases[] = {{0, 0},           {block_bytes - 1, 0},          {block_bytes, 1},
+                        {353599, 99},     {353600, 0},                   {353600 + 3 * block_bytes + 10, 3},
+                        {4294967295u, static_cast<int32_t>((4294967295u / 4) % 88400 / 884)}};
+  for (const Case& c : cases) EXPECT_EQ(wave_play_block(c.bytes), c.block) << c.bytes;
+}
+
+TEST(WaveOutput, PreFillsTheRingAndRemixesEveryPlayedBlock) {
+  // The stream as the offline renderer makes it: what the device must play.
+  ASSERT_TRUE(music_render_begin(embedded_module, embedded_module_size));
+  const uint32_t lap = 88400;
+  std::vector<int16_t> expected(2 * static_cast<size_t>(lap + 4 * 884));
+  music_render_frames(expected.data(), lap + 4 * 884);
+
+  headless_wave_available(true);
+  headless_wave_set_position(0);
+  Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+  ASSERT_NE(song, nullptr);
+  ASSERT_TRUE(wave_open(song));
+  EXPECT_TRUE(headless_wave_playing());
+  EXPECT_EQ(headless_wave_buffer(), pcm_ring);
+  EXPECT_EQ(headless_wave_bytes(), 353600u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(mix_ring) % 16, 0u);
+  const int16_t* ring = static_cast<const int16_t*>(headless_wave_buffer());
+  EXPECT_TRUE(std::equal(ring, ring + 2 * lap, expected.begin()));
+
+  // Right after the start the device plays block 0: nothing to re-mix.
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(seen_write_block(), 0);
+
+  headless_wave_set_position(884 * 4 + 8);
+  ASSERT_TRUE(wait_for_block(1));
+  EXPECT_TRUE(std::equal(ring, ring + 2 * 884, expected.begin() + 2 * lap));
+
+  // A position one lap on (the device's counter does not wrap with the ring).
+  headless_wave_set_position(353600 + 4 * 884 * 4);
+  ASSERT_TRUE(wait_for_block(4));
+  EXPECT_TRUE(std::equal(ring + 2 * 884, ring + 2 * 4 * 884, expected.begin() + 2 * (lap + 884)));
+
+  EXPECT_TRUE(wave_stop(song));
+  EXPECT_EQ(thread_exited.load(), 1);
+  EXPECT_EQ(mixing_busy.load(), 0);
+  EXPECT_FALSE(headless_wave_playing());
+  EXPECT_EQ(current_song, nullptr);
+  EXPECT_EQ(write_block, 0);
+}
+
+TEST(WaveOutput, WithoutADeviceNothingPlays) {
+  Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+  ASSERT_NE(song, nullptr);
+  headless_wave_available(false);
+  EXPECT_FALSE(wave_open(song));
+  headless_wave_available(true);
+  EXPECT_FALSE(headless_wave_playing());
+  EXPECT_EQ(thread_exited.load(), 1);
+  EXPECT_EQ(song->tick, 0);  // reset, not played
+  EXPECT_EQ(song->samples_per_tick, 882);
+}
+
+TEST(WaveOutput, StopAndCloseWaitOnTheFlags) {
+  Song song{};
+  EXPECT_FALSE(wave_stop(nullptr));
+  EXPECT_FALSE(wave_close(nullptr));
+  EXPECT_TRUE(wave_stop(&song));  // nothing was opened
+
+  for (const bool close : {true, false}) {
+    std::atomic<bool> returned{false};
+    mixing_busy.store(1);
+    std::thread stopper([&] {
+      if (close) {
+        wave_close(&song);
+      } else {
+        wave_stop(&song);
+      }
+      returned = true;
+    });
+    std::this_thread::sleep_for(40ms);
+    EXPECT_FALSE(returned.load()) << (close ? "close" : "stop");
+    mixing_busy.store(0);
+    stopper.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_EQ(stop_requested.load(), 1);
+  }
+}
+
+TEST(MusicStart, PlaysTheModuleOrStaysSilent) {
+  headless_wave_available(true);
+  std::vector<uint8_t> bad(embedded_module, embedded_module + embedded_module_size);
+  bad[9] = 'm';  // "Extended module: "
+  music_start_module(bad.data(), static_cast<uint32_t>(bad.size()));
+  EXPECT_FALSE(headless_wave_playing());
+  EXPECT_EQ(current_song, nullptr);
+
+  music_start_module(embedded_module, embedded_module_size);
+  EXPECT_TRUE(headless_wave_playing());
+  ASSERT_NE(current_song, nullptr);
+  EXPECT_EQ(current_song->channel_count, 4);
+  EXPECT_TRUE(wave_stop(current_song));
+}
+
+}  // namespace
