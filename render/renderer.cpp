@@ -14,8 +14,6 @@
 
 namespace {
 
-// The near plane of the wall, shadow, glint and pool passes is the pipeline's
-// fixed z = 1; only the render items use the view's near distance.
 constexpr int32_t MIRROR_SIDES = 6;
 // Mass point indices of the six sides, W1..W4 each.
 constexpr int32_t mirror_corner_index[MIRROR_SIDES][4] = {
@@ -27,15 +25,6 @@ constexpr double LAMP_DEPTH_BIAS = 0.3;
 constexpr double BULB_GLOW_BIAS = 0.2;
 constexpr double MIRROR_DEPTH_BIAS = 0.1;
 constexpr double BUCKETS_PER_UNIT = 25.6;
-
-// Room above arena_top for one primitive of up to `count` vertices projected
-// at arena_top and then clipped against the clip polygon: the input and one
-// polygon per clip edge, each of up to count + edges vertices.
-inline void check_primitive_scratch(int32_t count, int32_t stride, const ScreenVertex* clip_begin,
-                                    const ScreenVertex* clip_end) {
-  size_t edges = static_cast<size_t>(clip_end - clip_begin);
-  arena_check_scratch((edges + 1) * (count + edges) * static_cast<size_t>(stride));
-}
 
 template <typename T>
 inline T* take_item() {
@@ -51,8 +40,6 @@ void draw_walls(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_e
   for (int32_t w = 0; w < 6; ++w) {
     const RoomQuad* quad = &room_quads[w];
     const Vec3* points = xf_points(quad->vertex_count, quad->vertices, cam);
-    // A quad cut by the near plane has at most five vertices.
-    check_primitive_scratch(5, poly.stride, clip_begin, clip_end);
     for (int32_t q = 0; q < quad->quad_count; ++q) {
       poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
       if (project_quad(&quad->quads[q], points, quad->texcoords, &poly) &&
@@ -77,7 +64,6 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
       const CubeLightProjection* proj = &cube->light[l];
       const Vec3* points = xf_points_lit(cube->vertex_count, glints ? proj->reflect_points : proj->shadow_points,
                                          proj->vertex_lit, cam);
-      check_primitive_scratch(4, poly.stride, clip_begin, clip_end);
       for (int32_t f = 0; f < cube->face_count; ++f) {
         uint8_t flag = proj->face_flags[f];
         if (glints ? flag != 2 : flag == 0) continue;
@@ -102,7 +88,6 @@ void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* c
   poly.interp_count = 1;
   poly.stride = 28;
   const Vec3* points = xf_points(pool->vertex_count, pool->world_points, cam);
-  check_primitive_scratch(4, poly.stride, clip_begin, clip_end);
   for (int32_t f = 0; f < pool->face_count; ++f) {
     poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
     if (project_tri_value(&pool->faces[f], points, pool->intensity, &poly) &&
@@ -327,7 +312,7 @@ void draw_mirror(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_
   poly.interp_count = 0;
   poly.stride = 24;
   poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_primitive_scratch(4, poly.stride, clip_begin, clip_end);
+  arena_check_scratch(4 * sizeof(ScreenVertex));
   bool reverse = (mirror_depth & 1) == 0;
   for (int32_t k = 0; k < 4; ++k) {
     const Vec3* corner = mirror->corners[reverse ? 3 - k : k];

@@ -11,13 +11,10 @@ inline float* vertex_at(ScreenVertex* base, int32_t stride, int32_t i) {
   return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(base) + static_cast<size_t>(stride) * i);
 }
 
-// Room above arena_top for a polygon of `count` vertices and its clipping
-// against the current clip polygon: at most one polygon per clip edge plus
-// the input, each of up to count + edges vertices.
-inline void check_polygon_scratch(int32_t count, int32_t stride, const ScreenVertex* clip_begin,
-                                  const ScreenVertex* clip_end) {
-  size_t edges = static_cast<size_t>(clip_end - clip_begin);
-  arena_check_scratch((edges + 1) * (count + edges) * static_cast<size_t>(stride));
+// The vertices written at arena_top must lie inside the arena; the clipper
+// guards the polygons it appends.
+inline void check_polygon_scratch(int32_t count, int32_t stride) {
+  arena_check_scratch(static_cast<size_t>(count) * stride);
 }
 
 // Indices into the item's vertices in emission order: (a, b, c) in a direct
@@ -68,7 +65,7 @@ void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
   poly.interp_count = 3 + 2 * layers;
   poly.stride = 36 + 8 * layers;
   poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_polygon_scratch(3, poly.stride, clip_begin, clip_end);
+  check_polygon_scratch(3, poly.stride);
   for (int32_t k = 0; k < 3; ++k) {
     float* v = vertex_at(poly.begin, poly.stride, k);
     int32_t i = e.index[k];
@@ -96,7 +93,7 @@ void draw_aniso_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* c
   poly.interp_count = 2;
   poly.stride = 32;
   poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_polygon_scratch(3, poly.stride, clip_begin, clip_end);
+  check_polygon_scratch(3, poly.stride);
   const float* aniso0 = it->aniso[0];
   const float* aniso1 = it->aniso[1];
   for (int32_t k = 0; k < 3; ++k) {
@@ -119,7 +116,7 @@ void draw_flat_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
   poly.interp_count = 0;
   poly.stride = 24;
   poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_polygon_scratch(3, poly.stride, clip_begin, clip_end);
+  check_polygon_scratch(3, poly.stride);
   for (int32_t k = 0; k < 3; ++k) shading_project(e.vert[k], &poly.begin[k].x, &poly.begin[k].y);
   poly.end = poly.begin + 3;
   if (!clip_polygon(clip_begin, clip_end, &poly)) return;
@@ -137,7 +134,7 @@ void draw_glow(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_en
   poly.interp_count = 2;
   poly.stride = 32;
   poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_polygon_scratch(4, poly.stride, clip_begin, clip_end);
+  check_polygon_scratch(4, poly.stride);
   double h = it->half_size;
   for (int32_t k = 0; k < 4; ++k) {
     float* v = vertex_at(poly.begin, poly.stride, k);
