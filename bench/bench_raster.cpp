@@ -43,8 +43,15 @@ RasterBench* bench_setup() {
     b->ramps[k] = static_cast<PackedPixel*>(arena_alloc(256 * 4, 1024));
     b->luts[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 4));
   }
+  // The 16-bit texture points into a 32 x 32 window of the light maps from
+  // texel 80 on, displaced by a few texels of relief, as the walls' does.
+  for (int i = 0; i < 256; ++i) {
+    for (int j = 0; j < 256; ++j) {
+      const int du = static_cast<int>(rng() % 13) - 6, dv = static_cast<int>(rng() % 13) - 6;
+      b->tex16[i * 256 + j] = static_cast<uint16_t>(((i / 8 + 80 + dv) << 8) | (j / 8 + 80 + du));
+    }
+  }
   for (int i = 0; i < 65536; ++i) {
-    b->tex16[i] = static_cast<uint16_t>(rng());
     b->tex32[i] = packed();
     for (int k = 0; k < 2; ++k) {
       b->lights[k][i] = packed_rgb(rng() & 127, rng() & 127, rng() & 127);

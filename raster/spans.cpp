@@ -5,6 +5,10 @@
 
 #include "app/fpmath.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Scan conversion shared by all rasterizers.
 //
 // The top vertex is the one with the smallest y, the bottom the one with the
@@ -178,6 +182,91 @@ inline uint32_t blend_pixel(uint32_t d, uint32_t t, uint32_t s) {
   return c0 | (c1 << 11) | (c2 << 22);
 }
 
+#if defined(__SSE2__)
+// The blend of eight pixels at once in 16-bit lanes: per channel
+// min(c * k, 65 279) (the clamp to 255 after the division) and
+// floor(y / 255) = (y * 32 897) >> 23, the same values as the tables.
+inline __m128i modulate8(__m128i c, __m128i k) {
+  const __m128i lo = _mm_mullo_epi16(c, k);
+  const __m128i hi = _mm_mulhi_epu16(c, k);
+  const __m128i small = _mm_cmpeq_epi16(hi, _mm_setzero_si128());
+  __m128i y = _mm_or_si128(lo, _mm_andnot_si128(small, _mm_set1_epi16(-1)));
+  y = _mm_sub_epi16(y, _mm_subs_epu16(y, _mm_set1_epi16(static_cast<int16_t>(65279))));
+  return _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(static_cast<int16_t>(32897))), 7);
+}
+
+// Channel ch (0..2) of eight packed pixels as 16-bit lanes.
+template <int CH>
+inline __m128i channel8(__m128i p_lo, __m128i p_hi) {
+  const __m128i mask = _mm_set1_epi32(0x3FF);
+  if constexpr (CH == 0) return _mm_packs_epi32(_mm_and_si128(p_lo, mask), _mm_and_si128(p_hi, mask));
+  if constexpr (CH == 1) {
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p_lo, 11), mask),
+                           _mm_and_si128(_mm_srli_epi32(p_hi, 11), mask));
+  }
+  return _mm_packs_epi32(_mm_srli_epi32(p_lo, 22), _mm_srli_epi32(p_hi, 22));
+}
+
+// Blends a span of at least eight pixels, eight at a time; returns the
+// number of pixels done (a multiple of eight).
+inline int32_t blend_span8(PackedPixel* d, int32_t len, const PackedPixel* texture, uint32_t u,
+                           uint32_t v, uint32_t s, uint32_t du, uint32_t dv, uint32_t ds) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i level = _mm_set1_epi32(0xFF);
+  const __m128i full = _mm_set1_epi16(255);
+  __m128i s_lo = _mm_setr_epi32(static_cast<int32_t>(s), static_cast<int32_t>(s + ds),
+                                static_cast<int32_t>(s + 2 * ds), static_cast<int32_t>(s + 3 * ds));
+  const __m128i step4 = _mm_set1_epi32(static_cast<int32_t>(4 * ds));
+  const __m128i step8 = _mm_set1_epi32(static_cast<int32_t>(8 * ds));
+  __m128i s_hi = _mm_add_epi32(s_lo, step4);
+  int32_t k = 0;
+  for (; k + 8 <= len; k += 8) {
+    alignas(16) uint32_t texels[8];
+    for (int i = 0; i < 8; ++i) {
+      texels[i] = texture[texel_index(u, v)];
+      u += du;
+      v += dv;
+    }
+    const __m128i t_lo = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+    const __m128i t_hi = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4));
+    const __m128i d_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+    const __m128i d_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k + 4));
+    const __m128i shade = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s_lo, 8), level),
+                                          _mm_and_si128(_mm_srli_epi32(s_hi, 8), level));
+    const __m128i keep = _mm_sub_epi16(full, shade);
+    s_lo = _mm_add_epi32(s_lo, step8);
+    s_hi = _mm_add_epi32(s_hi, step8);
+    const __m128i c0 = _mm_add_epi16(modulate8(channel8<0>(d_lo, d_hi), keep),
+                                     modulate8(channel8<0>(t_lo, t_hi), shade));
+    const __m128i c1 = _mm_add_epi16(modulate8(channel8<1>(d_lo, d_hi), keep),
+                                     modulate8(channel8<1>(t_lo, t_hi), shade));
+    const __m128i c2 = _mm_add_epi16(modulate8(channel8<2>(d_lo, d_hi), keep),
+                                     modulate8(channel8<2>(t_lo, t_hi), shade));
+    const __m128i out_lo = _mm_or_si128(
+        _mm_unpacklo_epi16(c0, zero),
+        _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(c1, zero), 11),
+                     _mm_slli_epi32(_mm_unpacklo_epi16(c2, zero), 22)));
+    const __m128i out_hi = _mm_or_si128(
+        _mm_unpackhi_epi16(c0, zero),
+        _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(c1, zero), 11),
+                     _mm_slli_epi32(_mm_unpackhi_epi16(c2, zero), 22)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), out_lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 4), out_hi);
+  }
+  return k;
+}
+#endif
+
+// Adds light[t][s] along the span, s and t starting at s0, t0.
+inline void add_light_pass(PackedPixel* d, int32_t len, const PackedPixel* light, uint32_t s,
+                           uint32_t t, uint32_t ds, uint32_t dt) {
+  for (int32_t k = 0; k < len; ++k) {
+    d[k] += light[texel_index(s, t)];
+    s += ds;
+    t += dt;
+  }
+}
+
 template <int LIGHTS>
 void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride,
                     const PackedPixel* texture, const PackedPixel* const* lights) {
@@ -187,32 +276,26 @@ void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride,
       begin, end, stride, [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
         uint32_t u = q0[0], v = q0[1], s = q0[2];
         const uint32_t du = st[0], dv = st[1], ds = st[2];
-        uint32_t s0 = 0, t0 = 0, s1 = 0, t1 = 0, ds0 = 0, dt0 = 0, ds1 = 0, dt1 = 0;
-        if constexpr (LIGHTS > 0) {
-          s0 = q0[3], t0 = q0[4], ds0 = st[3], dt0 = st[4];
+        int32_t k = 0;
+#if defined(__SSE2__)
+        if (len >= 8) {
+          k = blend_span8(d, len, texture, u, v, s, du, dv, ds);
+          const uint32_t done = static_cast<uint32_t>(k);
+          u += done * du;
+          v += done * dv;
+          s += done * ds;
         }
-        if constexpr (LIGHTS > 1) {
-          s1 = q0[5], t1 = q0[6], ds1 = st[5], dt1 = st[6];
-        }
-        // The blend pass and the light passes touch every pixel once each
-        // and independently, so they run fused in one loop.
-        for (int32_t k = 0; k < len; ++k) {
-          uint32_t p = blend_pixel(d[k], texture[texel_index(u, v)], (s >> 8) & 0xFFu);
-          if constexpr (LIGHTS > 0) p += l0[texel_index(s0, t0)];
-          if constexpr (LIGHTS > 1) p += l1[texel_index(s1, t1)];
-          d[k] = p;
+#endif
+        for (; k < len; ++k) {
+          d[k] = blend_pixel(d[k], texture[texel_index(u, v)], (s >> 8) & 0xFFu);
           u += du;
           v += dv;
           s += ds;
-          if constexpr (LIGHTS > 0) {
-            s0 += ds0;
-            t0 += dt0;
-          }
-          if constexpr (LIGHTS > 1) {
-            s1 += ds1;
-            t1 += dt1;
-          }
         }
+        // One further pass per light over the same span, from the same
+        // start values and steps.
+        if constexpr (LIGHTS > 0) add_light_pass(d, len, l0, q0[3], q0[4], st[3], st[4]);
+        if constexpr (LIGHTS > 1) add_light_pass(d, len, l1, q0[5], q0[6], st[5], st[6]);
       });
 }
 

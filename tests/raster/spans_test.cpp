@@ -308,6 +308,39 @@ TEST(BlendLightsExhaustive, MatchesModulationTablesForEveryChannelAndShade) {
   arena_shutdown();
 }
 
+// Spans of every length from 1 to 40 over random frame pixels: whatever
+// grouping of pixels the blend uses, each pixel gets the tables' blend.
+TEST_F(RasterTest, BlendLightsMatchesTablesForEverySpanLength) {
+  std::mt19937 rng(77);
+  std::vector<PackedPixel> tex(65536);
+  for (PackedPixel& t : tex) t = packed_rgb(rng() & 1023, rng() & 1023, rng() & 1023);
+  for (int32_t len = 1; len <= 40; ++len) {
+    std::vector<PackedPixel> before(viewport.width * viewport.height);
+    for (PackedPixel& p : before) p = packed_rgb(rng() & 1023, rng() & 1023, rng() & 1023);
+    std::copy(before.begin(), before.end(), viewport.frame_buffer);
+    const float u = static_cast<float>(rng() & 0xFFFF), v = static_cast<float>(rng() & 0xFFFF);
+    const float shade = static_cast<float>(rng() & 0xFFFF);
+    TestPolygon p;
+    p.interp_count = 3;
+    const float x0 = 3, x1 = 3.0f + len, y0 = 5, y1 = 9;
+    p.add(x0, y0, {u, v, shade});
+    p.add(x1, y0, {u, v, shade});
+    p.add(x1, y1, {u, v, shade});
+    p.add(x0, y1, {u, v, shade});
+    raster_blend_lights(p.begin(), p.end(), 2, 36, tex.data(), nullptr);
+    const PackedPixel texel = tex[(static_cast<uint32_t>(v) >> 8) * 256 + (static_cast<uint32_t>(u) >> 8)];
+    const uint32_t level = static_cast<uint32_t>(shade) >> 8;
+    for (int32_t r = 0; r < viewport.height; ++r) {
+      for (int32_t c = 0; c < viewport.width; ++c) {
+        const PackedPixel old = before[r * viewport.width + c];
+        const bool inside = c >= 3 && c < 3 + len && r >= 5 && r <= 8;
+        ASSERT_EQ(pixel(c, r), inside ? table_blend(old, texel, level) : old)
+            << "length " << len << " at " << c << "," << r;
+      }
+    }
+  }
+}
+
 TEST_F(RasterTest, TexelCoordinatesWrapAt256) {
   std::vector<PackedPixel> tex(65536);
   for (uint32_t i = 0; i < 65536; ++i) tex[i] = packed_rgb(i & 255, i >> 8, 0);
