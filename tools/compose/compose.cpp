@@ -76,7 +76,7 @@ std::vector<xmw::Instrument> make_instruments(int crash_frames) {
   s.push_back(looped("major pad", cyclic(128, {2, 4, 5, 6}, saw_partials(6, 1.6)), 0, 0, 118, 44, 104));
   // Two saws 48 and 49 cycles in one loop: a slow chorus beat.
   {
-    xmw::Sample st = looped("strings", cyclic(1536, {48, 49}, saw_partials(10, 1.1)), 0, 0, 116, 44, 150);
+    xmw::Sample st = looped("strings", cyclic(1536, {48, 49}, saw_partials(10, 1.1)), 0, 0, 116, 32, 150);
     st.finetune = -22;  // centre the pair on the named pitch
     s.push_back(st);
   }
@@ -214,13 +214,18 @@ void pad_hold(xmw::Pattern& p, int ch, int bar, const Chord& c, const std::strin
   if (!fx.empty()) parse_effect(fx, cell);
 }
 
-// Rhythmic chord: strikes on the given rows of the bar, each fading.
-void pad_stabs(xmw::Pattern& p, int ch, int bar, const Chord& c, const std::vector<int>& rows, const std::string& fx) {
-  for (int r : rows) {
+// Rhythmic chord: strikes on the given rows of the bar at the volume `fx`
+// sets, each fading over the next two rows by `fade` (a volume slide).
+void pad_stabs(xmw::Pattern& p, int ch, int bar, const Chord& c, const std::vector<int>& rows, const std::string& fx,
+               const std::string& fade) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int r = rows[i];
     xmw::Cell& cell = xmw::cell(p, kChannels, bar * 16 + r, ch);
     cell.note = static_cast<uint8_t>(parse_note(c.pad) + 12);
     cell.instrument = static_cast<uint8_t>(c.minor ? PAD_MINOR : PAD_MAJOR);
     parse_effect(fx, cell);
+    const int next = i + 1 < rows.size() ? rows[i + 1] : 16;
+    for (int k = r + 1; k < next && k <= r + 2; ++k) parse_effect(fade, xmw::cell(p, kChannels, bar * 16 + k, ch));
   }
 }
 
@@ -264,12 +269,12 @@ void echo(xmw::Pattern& p, int from_ch, int to_ch, int delay, int ins, int volum
 // --------------------------------------------------------------- the song
 
 // Drum bars.
-const char* kBeat = "K . H . S . H . K . H K S . H H";
-const char* kBeat2 = "K . H . S . H K . K H . S . O .";
+const char* kBeat = "K . H . S . H S:903 K . H K S . H H";
+const char* kBeat2 = "K . H . S . H K . K H . S . O S:ED3";
 const char* kFour = "K . H . K . H . K . H . K . H .";
 const char* kFourClap = "K . H . C . H . K . H . C . H O";
 const char* kRoll = "S:C18 . S:C20 . S:C24 . S:C28 . S:C2C S:C30 S:C34 S:C38 S:C3C S:C40 S:C40 S:C40";
-const char* kFill = "K . H . S . H . T:C40 . T:C38 T . S:C30 S:C38 S S";
+const char* kFill = "K . H . S . H . A-4@6:201 . F-4@6:202 . D-4@6:203 C-4@6:204 S:ED2 S";
 
 // Bass lines over A.
 const char* kOctaves = "A-1 . A-2 . A-1 . A-2 . A-1 . A-2 . A-1 A-2 E-2 A-2";
@@ -301,10 +306,10 @@ void song(xmw::Module& m) {
   {
     xmw::Pattern& p = P[1];
     for (int b = 0; b < 4; ++b) {
-      line(p, Track{0, 0}, b * 16, b < 3 ? ". . H:C18 . . . H:C20 . . . H:C18 . R:C18 . H:C20 ." : ". . H:C20 . . . H:C24 . . . H:C28 . R . H:C30 H:C30");
+      line(p, Track{0, 0}, b * 16, b < 3 ? ". . H:C20 . . . H:C28 . . . H:C20 . R:C20 . H:C28 ." : ". . H:C28 . . . H:C2C . . . H:C30 . R . H:C38 H:C38");
       bass(p, 1, b, prog[b], ACID, kPulse);
-      arp(p, 2, b, prog[b], 1, b < 2 ? "C18" : "C20");
-      pad_hold(p, 3, b, prog[b], "C20");
+      arp(p, 2, b, prog[b], 1, b < 2 ? "C20" : "C28");
+      pad_hold(p, 3, b, prog[b], "C28");
     }
   }
   // P2: build. Four on the floor, octave bass, arpeggio, held pad.
@@ -328,8 +333,10 @@ void song(xmw::Module& m) {
     }
     pad_hold(p, 3, 0, prog[0], "C24");
     pad_hold(p, 3, 1, prog[1], "C24");
-    line(p, Track{3, NOISE}, 32, "C-4:C04 . :A10 . :A10 . :A10 . :A10 . :A10 . :A10 . :A10 . "
-                                 ":A10 . :A10 . :A10 . :A10 . :A10 . :A10 . :A10 . :A20 :A20");
+    // The riser: noise sliding up three octaves while it swells.
+    std::string riser = "C-3:C04 ~C-6:304";
+    for (int r = 34; r < 64; ++r) riser += r % 4 == 3 ? " :A10" : " :300";
+    line(p, Track{3, NOISE}, 32, riser);
   }
   // P4, P5, P6: the main theme over Am F C G, its answer over Am F C E,
   // and the turnaround F G Am Am.
@@ -361,7 +368,7 @@ void song(xmw::Module& m) {
       const bool last = b == 3;
       line(p, Track{0, 0}, b * 16, last ? (mm.index == 6 ? kFill : kBeat2) : kBeat);
       bass(p, 1, b, mm.chords[b], BASS, last ? kOctaves2 : kOctaves);
-      pad_stabs(p, 2, b, mm.chords[b], {0, 3, 6, 10, 13}, "C20");
+      pad_stabs(p, 2, b, mm.chords[b], {0, 3, 6, 10, 13}, "C2C", "A04");
     }
     line(p, Track{3, LEAD}, 0, mm.lead);
   }
@@ -373,17 +380,20 @@ void song(xmw::Module& m) {
     xmw::Pattern& p = P[7];
     const Chord progD[4] = {Dm, Am, F, E};
     line(p, Track{3, SOFT}, 0,
-         "F-5:C30 . . . . . . . E-5 . . . D-5 . . . "
-         "C-5 . . . . . . . E-5 . . . . . . . "
-         "A-5 . . . . . . . . . . . G-5 . . . "
-         "G#5 . . . . . . . E-5 . . . . . . .");
-    echo(p, 3, 0, 3, BELL, 0x14);
+         "F-5:C28 . . . . . . . E-5:C28 . . . D-5:C28 . . . "
+         "C-5:C28 . . . . . . . E-5:C28 . . . . . . . "
+         "A-5:C28 . . . . . . . . . . . G-5:C28 . . . "
+         "G#5:C28 . . . . . . . E-5:C28 . . . . . . .");
+    echo(p, 3, 0, 3, BELL, 0x10);
     for (int b = 0; b < 4; ++b) {
-      bass(p, 1, b, progD[b], SUB, "A-1:C28");
+      bass(p, 1, b, progD[b], SUB, "A-1:C16");
       xmw::Cell& s = xmw::cell(p, kChannels, b * 16, 2);
       s.note = static_cast<uint8_t>(parse_note(progD[b].pad) + (progD[b].minor ? 0 : 12));
       s.instrument = STRINGS;
     }
+    // The first bar (Dm) plays twice: the break holds before moving on.
+    parse_effect("E60", xmw::cell(p, kChannels, 0, 2));
+    parse_effect("E61", xmw::cell(p, kChannels, 15, 2));
   }
   // P8: outro over F G F G, thinning out towards the intro's Am.
   {
@@ -432,6 +442,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", out.c_str());
     return 1;
   }
-  std::printf("%s: %zu bytes\n", out.c_str(), xmw::xm_write(m).size());
+  std::printf("%s: %zu bytes (crash cymbal %ld frames)\n", out.c_str(), xmw::xm_write(m).size(), crash_frames);
   return 0;
 }
