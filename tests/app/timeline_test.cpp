@@ -1,0 +1,234 @@
+// The whole start-up and timeline on the headless platform: a scripted
+// dialog, an in-memory display and a clock that the test moves from the
+// display's frame hook, so every phase boundary is hit on the exact
+// millisecond.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <string>
+#include <vector>
+
+#include "app/arena.h"
+#include "app/clock.h"
+#include "app/setup_dialog.h"
+#include "app/startup.h"
+#include "app/timeline.h"
+#include "display/display.h"
+#include "display/framebuffer.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_display.h"
+
+namespace {
+
+struct Exited {
+  int code;
+};
+void throw_exit(int code) { throw Exited{code}; }
+
+struct Frame {
+  int32_t phase;
+  int32_t phase_ms;
+  int32_t real_ms;  // now_ms at the top of the frame minus the phase start
+  int32_t finished;
+  int rounding;
+};
+
+std::vector<Frame> frames;
+int32_t top_now_ms = 0;  // now_ms as the frame began
+int32_t quit_phase = -1;
+PlatEventKind quit_event = PLAT_EVENT_KEY_DOWN;
+bool quit_sent = false;
+
+// Phase times each phase should show, in order; the main phase's are real
+// milliseconds since it began (its phase time runs 1.5 times faster).
+const std::vector<int32_t> intro_times = {1650, 1651, 4799, 4800, 6450, 6451, 7999, 8000};
+const std::vector<int32_t> main_real_times = {1, 1000, 1333, 1334};
+const std::vector<int32_t> end_times = {2000, 2001, 7999, 8000};
+const std::vector<int32_t> fade_times = {999, 1000};
+
+int32_t next_target(int32_t phase, int32_t after) {
+  const std::vector<int32_t>& list = phase == TIMELINE_INTRO ? intro_times
+                                     : phase == TIMELINE_MAIN ? main_real_times
+                                     : phase == TIMELINE_END  ? end_times
+                                                              : fade_times;
+  for (int32_t t : list) {
+    if (t > after) return t;
+  }
+  return after + (phase == TIMELINE_MAIN ? 20000 : 1000);
+}
+
+bool phase_goes_on(const Frame& f) {
+  switch (f.phase) {
+    case TIMELINE_INTRO: return f.phase_ms < 8000;
+    case TIMELINE_MAIN: return f.finished == 0;
+    case TIMELINE_END: return f.phase_ms < 8000;
+    default: return f.phase_ms < 1000;
+  }
+}
+
+// Runs inside dd_update of every shown frame. The clock reading for the next
+// frame was already taken, so the step set here lands in the frame after it.
+void on_frame() {
+  const Frame f{timeline_phase, demo_clock.phase_ms, top_now_ms - demo_clock.phase_start_ms, show_finished,
+                std::fegetround()};
+  frames.push_back(f);
+  top_now_ms = demo_clock.now_ms;
+
+  int32_t next_phase = f.phase;
+  int32_t next_time = demo_clock.now_ms - demo_clock.phase_start_ms;  // real ms of the next frame
+  if (!phase_goes_on(f)) {
+    next_phase = f.phase + 1;
+    next_time = 0;
+  }
+  headless_advance_ticks(static_cast<uint32_t>(next_target(next_phase, next_time) - next_time));
+
+  if (f.phase == quit_phase && !quit_sent) {
+    headless_display_push_event(PlatEvent{quit_event, quit_event == PLAT_EVENT_KEY_DOWN ? 0x1B : 0, 0});
+    quit_sent = true;
+  }
+}
+
+class StartupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    headless_display_reset();
+    headless_dialog_reset();
+    headless_display_set_frame_hook(on_frame);
+    headless_set_exit_handler(throw_exit);
+    headless_set_ticks(123456);
+    headless_wave_available(false);
+    arena_shutdown();
+    frames.clear();
+    top_now_ms = 0;
+    quit_phase = -1;
+    quit_sent = false;
+    quit_requested = 0;
+    app_active = 0;
+    dd_surfaces_ready = 0;
+  }
+  void TearDown() override {
+    headless_set_exit_handler(nullptr);
+    headless_display_set_frame_hook(nullptr);
+    std::fesetround(FE_TONEAREST);
+  }
+
+  static void answer_demo(int32_t index, bool in_window) {
+    headless_dialog_user_select(SETUP_ID_RESOLUTION, index);
+    headless_dialog_user_check(SETUP_ID_WINDOWED, in_window);
+    headless_dialog_user_press(SETUP_ID_DEMO);
+  }
+
+  static int run() {
+    try {
+      app_main();
+    } catch (const Exited& e) {
+      return e.code;
+    }
+    return 1000;  // app_main returned, which it must never do
+  }
+
+  static std::vector<int32_t> times_of(int32_t phase) {
+    std::vector<int32_t> out;
+    for (const Frame& f : frames) {
+      if (f.phase == phase) out.push_back(f.phase_ms);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(StartupTest, WholeShowPlaysTheFourPhasesOnTheirBoundariesAndEndsWithZero) {
+  answer_demo(0, true);
+  EXPECT_EQ(run(), 0);
+
+  // Start-up happened in order before the first frame.
+  EXPECT_EQ(display_desc.width, 320);
+  EXPECT_EQ(viewport.width, 320);
+  EXPECT_EQ(viewport.height, 240);
+  ASSERT_NE(channel_lut, nullptr);
+  EXPECT_EQ(channel_lut[1024 + 300], 255 << 8);
+  EXPECT_EQ(modulate_c0[(128 << 8) | 128], 64u);
+  EXPECT_EQ(headless_display_state()->client_width, 320);
+
+  ASSERT_FALSE(frames.empty());
+  for (const Frame& f : frames) ASSERT_EQ(f.rounding, FE_DOWNWARD);
+  // Phases in order, none skipped or repeated.
+  for (size_t i = 1; i < frames.size(); ++i) ASSERT_GE(frames[i].phase, frames[i - 1].phase);
+  EXPECT_EQ(frames.front().phase, TIMELINE_INTRO);
+  EXPECT_EQ(frames.back().phase, TIMELINE_FADE);
+
+  EXPECT_EQ(times_of(TIMELINE_INTRO), (std::vector<int32_t>{0, 0, 1650, 1651, 4799, 4800, 6450, 6451, 7999, 8000}));
+  EXPECT_EQ(times_of(TIMELINE_END), (std::vector<int32_t>{0, 2000, 2001, 7999, 8000}));
+  EXPECT_EQ(times_of(TIMELINE_FADE), (std::vector<int32_t>{0, 999, 1000}));
+
+  std::vector<Frame> main;
+  for (const Frame& f : frames) {
+    if (f.phase == TIMELINE_MAIN) main.push_back(f);
+  }
+  ASSERT_GE(main.size(), 6u);
+  const int32_t first[] = {0, 1, 1500, 1999, 2001};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(main[i].phase_ms, first[i]) << i;
+  for (const Frame& f : main) EXPECT_EQ(f.phase_ms, f.real_ms * 3 / 2);
+  // The frame that finishes the short is still shown, and it is the last one.
+  for (size_t i = 0; i + 1 < main.size(); ++i) EXPECT_EQ(main[i].finished, 0) << i;
+  EXPECT_EQ(main.back().finished, 1);
+  EXPECT_GE(main.back().phase_ms, 742 * 256);
+  EXPECT_EQ(headless_display_state()->blits, static_cast<int32_t>(frames.size()));
+}
+
+TEST_F(StartupTest, EscapeOrCloseEndsTheFrameWithZeroInEveryPhase) {
+  for (int32_t phase = TIMELINE_INTRO; phase <= TIMELINE_FADE; ++phase) {
+    for (PlatEventKind kind : {PLAT_EVENT_KEY_DOWN, PLAT_EVENT_CLOSE}) {
+      SetUp();
+      SCOPED_TRACE(testing::Message() << "phase " << phase << " event " << kind);
+      quit_phase = phase;
+      quit_event = kind;
+      answer_demo(0, true);
+      EXPECT_EQ(run(), 0);
+      ASSERT_TRUE(quit_sent);
+      // The event sent while the phase's first frame was shown is seen in
+      // the next frame, which is still presented and is the last.
+      const auto first = std::find_if(frames.begin(), frames.end(), [&](const Frame& f) { return f.phase == phase; });
+      ASSERT_NE(first, frames.end());
+      EXPECT_EQ(frames.end() - first, 2);
+      EXPECT_EQ(frames.back().phase, phase);
+    }
+  }
+}
+
+TEST_F(StartupTest, DieEndsWithMinusOneBeforeAnythingExists) {
+  headless_dialog_user_press(SETUP_ID_DIE);
+  EXPECT_EQ(run(), -1);
+  EXPECT_FALSE(headless_display_state()->window_open);
+  EXPECT_EQ(arena_base(), nullptr);
+  EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(StartupTest, DisplayFailuresEndWithAMessageAndNonZero) {
+  struct Case {
+    const char* what;
+    bool display;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no mode offered", true, "cannot open the display at 640x480 fullscreen"},
+      {"no display at all", false, "no display available"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.what);
+    headless_display_available(c.display);
+    headless_display_offer_depths(0);
+    headless_dialog_user_press(SETUP_ID_DEMO);  // 640 x 480 fullscreen, when there is a dialog
+    testing::internal::CaptureStderr();
+    const int code = run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, EXIT_NO_DISPLAY);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(arena_base(), nullptr);
+    EXPECT_TRUE(frames.empty());
+  }
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <vector>
+
+#include "app/arena.h"
+#include "display/display_desc.h"
+#include "display/framebuffer.h"
+
+namespace {
+
+class FrameBufferTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    arena_shutdown();
+    arena_init(4 << 20);
+    display_desc.red_shift = 16;
+    display_desc.green_shift = 8;
+    display_desc.blue_shift = 0;
+    build_channel_lut();
+  }
+  void TearDown() override { arena_shutdown(); }
+};
+
+uint32_t present_one(PackedPixel p) {
+  PackedPixel frame[1] = {p};
+  uint32_t out[1] = {0xDEADBEEF};
+  DisplayDesc d{4, 1, 1, out, 16, 8, 0};
+  fb_present(frame, &d, channel_lut);
+  return out[0];
+}
+
+}  // namespace
+
+TEST_F(FrameBufferTest, PresentSaturatesEachChannelAndIgnoresGuardBits) {
+  struct Case {
+    PackedPixel p;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {packed_rgb(300, 0, 1023), 0xFF00FF},
+      {packed_rgb(255, 255, 255), 0xFFFFFF},
+      {packed_rgb(256, 1, 0), 0xFF0100},
+      {packed_rgb(12, 34, 56), 0x0C2238},
+      {packed_rgb(1024, 7, 9), 0x000709},          // red total 1024: only its guard bit
+      {packed_rgb(5, 1024, 9), 0x050009},          // green total 1024
+      {packed_rgb(5, 7, 0) | (1u << 21), 0x050700},  // guard bit 21 alone
+      {packed_rgb(2047, 3, 4), 0xFF0304},          // 2047: guard bit plus 1023, shows as 255
+      {0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(present_one(c.p), c.want) << std::hex << c.p;
+}
+
+TEST_F(FrameBufferTest, PresentFollowsRowsAndPitchForOddWidths) {
+  const int32_t w = 7, h = 3;
+  std::vector<PackedPixel> frame(w * h);
+  for (int32_t i = 0; i < w * h; ++i) frame[i] = packed_rgb(i * 40, 1000 - i * 30, i);
+  // A staging pitch wider than the row: the bytes between rows stay untouched.
+  const int32_t pitch = w * 4 + 8;
+  std::vector<uint32_t> staging(pitch / 4 * h, 0x12345678);
+  DisplayDesc d{pitch, w, h, staging.data(), 16, 8, 0};
+  fb_present(frame.data(), &d, channel_lut);
+  for (int32_t r = 0; r < h; ++r) {
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t i = r * w + x;
+      const uint32_t want = (std::min(i * 40, 255) << 16) | (std::min(1000 - i * 30, 255) << 8) | std::min(i, 255);
+      ASSERT_EQ(staging[r * pitch / 4 + x], want) << r << "," << x;
+    }
+    EXPECT_EQ(staging[r * pitch / 4 + w], 0x12345678u);
+    EXPECT_EQ(staging[r * pitch / 4 + w + 1], 0x12345678u);
+  }
+}
+
+TEST_F(FrameBufferTest, ChannelLutPlacesByTheDescriptorShifts) {
+  display_desc.red_shift = 0;
+  display_desc.green_shift = 8;
+  display_desc.blue_shift = 16;
+  build_channel_lut();
+  EXPECT_EQ(present_one(packed_rgb(0x11, 0x22, 0x33)), 0x332211u);
+  EXPECT_EQ(channel_lut[1023], 255);
+  EXPECT_EQ(channel_lut[1024 + 256], 255 << 8);
+  EXPECT_EQ(channel_lut[2048 + 100], 100 << 16);
+}
+
+TEST(ModulateLuts, ScaleClampAndPlaceEachChannel) {
+  build_modulate_luts();
+  auto at = [](uint32_t c, uint32_t k) { return (c << 8) | k; };
+  EXPECT_EQ(modulate_c0[at(1023, 255)], 255u);
+  EXPECT_EQ(modulate_c0[at(128, 128)], 64u);
+  EXPECT_EQ(modulate_c1[at(200, 255)], 200u << 11);
+  EXPECT_EQ(modulate_c0[at(255, 254)], 254u);
+  EXPECT_EQ(modulate_c0[at(510, 128)], 255u);  // 256 clamps
+  EXPECT_EQ(modulate_c0[at(509, 128)], 255u);  // 255 exactly
+  EXPECT_EQ(modulate_c0[at(508, 128)], 254u);
+  for (uint32_t c = 0; c < 1024; ++c) {
+    ASSERT_EQ(modulate_c0[at(c, 0)], 0u);
+    ASSERT_EQ(modulate_c0[at(c, 255)], std::min(c, 255u));
+    for (uint32_t k = 0; k < 256; k += 17) {
+      const uint32_t m = modulate_c0[at(c, k)];
+      ASSERT_LE(m, 255u);
+      ASSERT_EQ(modulate_c1[at(c, k)], m << 11);
+      ASSERT_EQ(modulate_c2[at(c, k)], m << 22);
+      if (c > 0) {
+        ASSERT_GE(m, modulate_c0[at(c - 1, k)]);  // grows with the channel
+      }
+    }
+  }
+  // OR-ing the three planes scales a whole pixel.
+  const PackedPixel p = packed_rgb(200, 100, 600);
+  const uint32_t k = 128;
+  const PackedPixel scaled = modulate_c0[((p << 8) & 0x3FF00) | k] | modulate_c1[((p >> 3) & 0x3FF00) | k] |
+                             modulate_c2[((p >> 14) & 0x3FF00) | k];
+  EXPECT_EQ(scaled, packed_rgb(100, 50, 255));
+}
+
+TEST_F(FrameBufferTest, ViewportTablesAndClipRectangle) {
+  viewport_init(640, 480);
+  EXPECT_EQ(viewport.recip[0], 0.0f);
+  EXPECT_EQ(viewport.recip[1], 0.0f);
+  for (int32_t i = 2; i <= 640; ++i) ASSERT_EQ(viewport.recip[i], static_cast<float>(1.0 / i)) << i;
+  EXPECT_EQ(viewport.center_x, 320.0f);
+  EXPECT_EQ(viewport.center_y, 240.0f);
+  EXPECT_EQ(viewport.aspect_y, static_cast<float>(240.0 * -1.333333 / 320.0));
+  EXPECT_GT(viewport.aspect_y, -1.0f);
+  const float xs[4] = {1.5f, 639.5f, 639.5f, 1.5f}, ys[4] = {1.5f, 1.5f, 479.5f, 479.5f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(viewport.clip_corners[i].x, xs[i]);
+    EXPECT_EQ(viewport.clip_corners[i].y, ys[i]);
+  }
+  // The frame follows the reciprocal table, zero-filled.
+  EXPECT_GE(reinterpret_cast<uint8_t*>(viewport.frame_buffer),
+            reinterpret_cast<uint8_t*>(viewport.recip) + 641 * 4);
+  for (int32_t i = 0; i < 640 * 480; i += 997) ASSERT_EQ(viewport.frame_buffer[i], 0u);
+}
+
+TEST(FrameBufferClear, ClearsWholeWordsOnly) {
+  uint32_t words[4] = {1, 2, 3, 4};
+  fb_clear(words, 10);
+  EXPECT_EQ(words[0], 0u);
+  EXPECT_EQ(words[1], 0u);
+  EXPECT_EQ(words[2], 3u);
+  fb_clear(words, 3);
+  EXPECT_EQ(words[2], 3u);
+}
