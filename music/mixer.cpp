@@ -222,10 +222,21 @@ void mix_voices(float* out, int32_t frames) {
 }
 
 void mix_to_pcm16(int16_t* destination, const float* source, int32_t frames) {
-  for (int32_t i = 0; i < 2 * frames; ++i) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 low = _mm_set1_ps(-32768.0f);
+  const __m128 high = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= 2 * frames; i += 8) {
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + i), low), high);
+    const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + i + 4), low), high);
+    const __m128i packed = _mm_packs_epi32(round_half_even_x4(a), round_half_even_x4(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), packed);
+  }
+#endif
+  for (; i < 2 * frames; ++i) {
     float x = source[i];
-    if (!(x >= -32768.0f)) x = -32768.0f;
-    if (x > 32767.0f) x = 32767.0f;
+    x = x < -32768.0f ? -32768.0f : x;
+    x = x > 32767.0f ? 32767.0f : x;
     destination[i] = static_cast<int16_t>(round_half_even_f(x));
   }
 }

@@ -26,11 +26,31 @@ inline int64_t round_half_even(double x) {
 }
 
 // Nearest integer, ties to even, for |x| < 2^31.
+// Written without branches so that loops over it vectorize.
 inline int32_t round_half_even_f(float x) {
   const int32_t t = static_cast<int32_t>(x);
   const float r = x - static_cast<float>(t);  // exact
-  return t + (r > 0.5f) - (r < -0.5f) + ((r == 0.5f) & (t & 1)) - ((r == -0.5f) & (t & 1));
+  const int32_t odd = t & 1;
+  return t + (r > 0.5f ? 1 : 0) - (r < -0.5f ? 1 : 0) + (r == 0.5f ? odd : 0) - (r == -0.5f ? odd : 0);
 }
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+// Four values at once, by the same rule as round_half_even_f (for |x| < 2^24).
+inline __m128i round_half_even_x4(__m128 x) {
+  const __m128i t = _mm_cvttps_epi32(x);  // toward zero
+  const __m128 r = _mm_sub_ps(x, _mm_cvtepi32_ps(t));  // exact
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 minus_half = _mm_set1_ps(-0.5f);
+  const __m128i odd = _mm_and_si128(t, _mm_set1_epi32(1));
+  // Comparison masks are -1 where true.
+  const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(r, half));
+  const __m128i down = _mm_castps_si128(_mm_cmplt_ps(r, minus_half));
+  const __m128i tie_up = _mm_and_si128(_mm_castps_si128(_mm_cmpeq_ps(r, half)), odd);
+  const __m128i tie_down = _mm_and_si128(_mm_castps_si128(_mm_cmpeq_ps(r, minus_half)), odd);
+  return _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(_mm_sub_epi32(t, up), down), tie_up), tie_down);
+}
+#endif
 
 // Switches the calling thread to round-to-nearest; returns the mode to give
 // back to music_fp_leave.

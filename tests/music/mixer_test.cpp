@@ -211,9 +211,14 @@ TEST(Mixer, ConversionRoundsHalfToEvenAndLimits) {
   for (const int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
     std::fesetround(mode);
     int16_t out[14] = {};
-    mix_to_pcm16(out, in, 7);
+    mix_to_pcm16(out, in, 7);  // eight values at a time, then one by one
+    int16_t pairs[14] = {};
+    for (int i = 0; i < 14; i += 2) mix_to_pcm16(pairs + i, in + i, 1);  // one by one only
     std::fesetround(FE_TONEAREST);
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(out[i], expected[i]) << in[i] << " mode " << mode;
+    for (int i = 0; i < 14; ++i) {
+      EXPECT_EQ(out[i], expected[i]) << in[i] << " mode " << mode;
+      EXPECT_EQ(pairs[i], expected[i]) << in[i] << " mode " << mode;
+    }
   }
   const double reals[] = {0.5, 1.5, 2.5, -0.5, -2.5, 881.9999, 1102.5000359, 2.0000001, -7.49999};
   const int64_t rounded[] = {0, 2, 2, 0, -2, 882, 1103, 2, -7};
