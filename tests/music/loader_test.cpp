@@ -212,7 +212,7 @@ TEST(Loader, RefusesWhatItCannotHold) {
     xmb::Module m = one_channel_module();
     c.damage(m);
     std::vector<uint8_t> bytes = m.bytes();
-    if (std::string(c.what) == "sample data past the end") bytes.resize(bytes.size() - 1);
+    if (std::string(c.what) == "sample data past the end") bytes.pop_back();
     EXPECT_EQ(load_module(bytes), nullptr) << c.what;
   }
   xmb::Module fine = one_channel_module();
