@@ -48,7 +48,7 @@ void seek_to(Stream* s, int64_t offset) {
   io_seek(s, static_cast<int32_t>(offset), IO_SEEK_SET);
 }
 
-bool unpack_pattern(Pattern* pattern, int32_t cell_count, Stream* s) {
+void unpack_pattern(Pattern* pattern, int32_t cell_count, Stream* s) {
   for (int32_t i = 0; i < cell_count; ++i) {
     PatternCell* cell = &pattern->cells[i];
     const uint8_t b = read_u8(s);
@@ -72,7 +72,6 @@ bool unpack_pattern(Pattern* pattern, int32_t cell_count, Stream* s) {
     }
     if (cell->instrument > 128) cell->instrument = 0;
   }
-  return true;
 }
 
 bool allocate_cells(Pattern* pattern, int32_t rows, int32_t channels) {
@@ -160,7 +159,7 @@ bool read_sample_data(Sample* sample, Stream* s, int64_t file_bytes, int64_t* da
   return true;
 }
 
-bool load_instrument(Song* song, Instrument* ins, Stream* s, int64_t file_bytes, int64_t* data_bytes_total) {
+bool load_instrument(Instrument* ins, Stream* s, int64_t file_bytes, int64_t* data_bytes_total) {
   const int64_t start = io_tell(s);
   const int64_t end = start + read_u32(s);
   io_seek(s, 23, IO_SEEK_CUR);  // name and type
@@ -212,7 +211,6 @@ bool load_instrument(Song* song, Instrument* ins, Stream* s, int64_t file_bytes,
     Sample* sample = ins->samples[k];
     if (sample->length != 0 && !read_sample_data(sample, s, file_bytes, data_bytes_total)) return false;
   }
-  (void)song;
   return true;
 }
 
@@ -285,7 +283,7 @@ bool xm_load(Song* song, Stream* s) {
   if (!song->instruments) return false;
   int64_t data_bytes_total = 0;
   for (int i = 0; i < song->instrument_count; ++i) {
-    if (!load_instrument(song, &song->instruments[i], s, file_bytes, &data_bytes_total)) return false;
+    if (!load_instrument(&song->instruments[i], s, file_bytes, &data_bytes_total)) return false;
   }
   return true;
 }
