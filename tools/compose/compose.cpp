@@ -56,9 +56,9 @@ std::vector<xmw::Instrument> make_instruments(int crash_frames) {
   s.push_back(one_shot("kick", kick(rate_for(0), 1500), 0, 127, 64, 128));
   s.push_back(one_shot("snare", snare(rate_for(7), 1800, 0x5EED0001u), 7, 124, 56, 120));
   s.push_back(one_shot("closed hat", hat(rate_for(12), 640, 0.011, 0x5EED0002u), 12, 110, 40, 160));
-  s.push_back(one_shot("open hat", hat(rate_for(12), 1700, 0.045, 0x5EED0003u), 12, 110, 36, 96));
+  s.push_back(one_shot("open hat", hat(rate_for(12), 1200, 0.035, 0x5EED0003u), 12, 110, 36, 96));
   s.push_back(one_shot("clap", clap(rate_for(7), 1300, 0x5EED0004u), 7, 120, 48, 140));
-  s.push_back(one_shot("tom", tom(rate_for(0), 1400), 0, 124, 56, 110));
+  s.push_back(one_shot("tom", tom(rate_for(0), 1150), 0, 124, 56, 110));
   s.push_back(one_shot("rim", rim(rate_for(12), 320), 12, 110, 40, 176));
   s.push_back(one_shot("crash", crash(rate_for(12), crash_frames, 0x5EED0005u), 12, 120, 44, 150));
 
@@ -198,14 +198,6 @@ const Chord G{"G-3", false, -2, {0, 4, 7, 12}};
 const Chord E{"E-3", false, -5, {0, 4, 7, 12}};
 const Chord Dm{"D-4", true, 5, {0, 3, 7, 12}};
 
-std::string with_fx(const std::string& note, const std::string& fx) { return fx.empty() ? note : note + ":" + fx; }
-
-std::string note_name(int n) {
-  static const char* names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-  const int k = n - 1;
-  return std::string(names[k % 12]) + static_cast<char>('0' + k / 12);
-}
-
 // Held chord on the pad: one note at the bar's start with a volume.
 void pad_hold(xmw::Pattern& p, int ch, int bar, const Chord& c, const std::string& fx) {
   xmw::Cell& cell = xmw::cell(p, kChannels, bar * 16, ch);
@@ -245,12 +237,6 @@ void arp(xmw::Pattern& p, int ch, int bar, const Chord& c, int octave_up, const 
 // Bass line written over A, moved to the chord's root.
 void bass(xmw::Pattern& p, int ch, int bar, const Chord& c, int ins, const std::string& text) {
   line(p, Track{ch, ins, c.shift}, bar * 16, text);
-}
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s + " ";
-  return out;
 }
 
 // The lead echoed `delay` rows later, quieter, on another channel.
@@ -321,7 +307,7 @@ void song(xmw::Module& m) {
       arp(p, 2, b, prog[b], 1, "C24");
       pad_hold(p, 3, b, prog[b], "C24");
     }
-    line(p, Track{0, 0}, 0, "X");
+    line(p, Track{0, 0}, 0, "G-3@8");
   }
   // P3: build 2. Claps, a rising noise sweep and a snare roll.
   {
@@ -372,7 +358,7 @@ void song(xmw::Module& m) {
     }
     line(p, Track{3, LEAD}, 0, mm.lead);
   }
-  line(P[4], Track{0, 0}, 0, "X");
+  line(P[4], Track{0, 0}, 0, "G-3@8");
 
   // P7: break over Dm Am F E. No drums: the soft lead sings over strings
   // and a sub bass, echoed on channel 0.

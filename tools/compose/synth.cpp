@@ -46,12 +46,6 @@ void fade_tail(std::vector<double>& x, int n) {
   }
 }
 
-double harmonic_wave(const std::vector<double>& amps, double phase) {
-  double s = 0.0;
-  for (size_t k = 0; k < amps.size(); ++k) s += amps[k] * std::sin(phase * static_cast<double>(k + 1));
-  return s;
-}
-
 }  // namespace
 
 double rate_for(int relative_note) { return 8363.0 * std::pow(2.0, relative_note / 12.0); }
