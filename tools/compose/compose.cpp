@@ -354,9 +354,17 @@ void song(xmw::Module& m) {
       const bool last = b == 3;
       line(p, Track{0, 0}, b * 16, last ? (mm.index == 6 ? kFill : kBeat2) : kBeat);
       bass(p, 1, b, mm.chords[b], BASS, last ? kOctaves2 : kOctaves);
-      pad_stabs(p, 2, b, mm.chords[b], {0, 3, 6, 10, 13}, "C2C", "A04");
+      if (mm.index != 5) pad_stabs(p, 2, b, mm.chords[b], {0, 3, 6, 10, 13}, "C2C", "A04");
     }
     line(p, Track{3, LEAD}, 0, mm.lead);
+  }
+  // The answer phrase trades the gated chords for a swelling string line
+  // on the chords' thirds and fifths: C, A, G, G#.
+  {
+    const char* voice[4] = {"C-5", "A-4", "G-4", "G#4"};
+    for (int b = 0; b < 4; ++b)
+      line(P[5], Track{2, STRINGS}, b * 16,
+           std::string(voice[b]) + ":C1C . :A10 . :A10 . :A10 . :A10 . . . . . . .");
   }
   line(P[4], Track{0, 0}, 0, "G-3@8");
 
