@@ -1,0 +1,15 @@
+# End-to-end tests of build/tarnis in a real X server (Xvfb, no window
+# manager) with real input from xdotool. No audio device is needed.
+find_program(TARNIS_XVFB Xvfb)
+find_program(TARNIS_XDOTOOL xdotool)
+find_program(TARNIS_XWININFO xwininfo)
+find_program(TARNIS_IMPORT import)
+if(TARGET tarnis AND TARNIS_XVFB AND TARNIS_XDOTOOL AND TARNIS_XWININFO AND TARNIS_IMPORT)
+  add_test(NAME e2e.dialog_and_window
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> basic)
+  add_test(NAME e2e.every_layout
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> layouts)
+  set_tests_properties(e2e.dialog_and_window e2e.every_layout PROPERTIES TIMEOUT 180 LABELS e2e)
+else()
+  message(WARNING "Xvfb, xdotool, xwininfo or ImageMagick missing: the end-to-end tests are not registered")
+endif()

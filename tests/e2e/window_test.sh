@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Plays build/tarnis in its own Xvfb server without a window manager, driven
+# by real mouse and keyboard input:
+#   basic:   "Die" and Escape in the dialog give 255; "320x240" + "Windowed" +
+#            "Demo" opens a 320x240 client area at 10,10 with the show's
+#            caption; Escape then ends it with 0 within a second.
+#   layouts: the same window with each of the six surface layouts forced, so
+#            every row converter draws a real window; the frames must match
+#            the display's own layout (16-bit ones in their kept bits), and a
+#            5-5-5 layout must refuse to open with a message.
+set -u
+tarnis=$1
+mode=${2:-basic}
+
+export SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY
+work=$(mktemp -d)
+xvfb_pid=
+show_pid=
+cleanup() {
+  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/out" ] && sed 's/^/  tarnis: /' "$work/out" >&2
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Dialog geometry in pixels (dialog units times two).
+DIE_X=194 DIE_Y=103 DEMO_X=40 DEMO_Y=103
+COMBO_X=162 COMBO_Y=43 FIRST_ITEM_X=130 FIRST_ITEM_Y=66
+CHECK_X=77 CHECK_Y=75
+DIALOG_NAME='^Tarnis win32 by ombry/Veldane$'
+SHOW_NAME='^Tarnis Win32 by ombry/Veldane$'
+
+start_show() {
+  "$tarnis" >"$work/out" 2>&1 &
+  show_pid=$!
+}
+
+# wait_window NAME SECONDS: prints the id of the first mapped window of that name.
+wait_window() {
+  local end=$((SECONDS + $2)) id
+  while [ $SECONDS -le $end ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_exit SECONDS: waits for the show to end and sets code to its exit
+# code; false when it is still running after that time.
+wait_exit() {
+  local end
+  end=$(($(date +%s%N) + $1 * 1000000000))
+  while kill -0 "$show_pid" 2>/dev/null; do
+    if [ "$(date +%s%N)" -gt "$end" ]; then return 1; fi
+    sleep 0.02
+  done
+  wait "$show_pid"
+  code=$?
+  show_pid=
+}
+
+click() {
+  xdotool mousemove --window "$1" "$2" "$3"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.25
+}
+
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+# Answers the dialog with 320x240 windowed and returns the show window's id.
+open_small_window() {
+  local dialog
+  dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  click "$dialog" $COMBO_X $COMBO_Y
+  click "$dialog" $FIRST_ITEM_X $FIRST_ITEM_Y
+  click "$dialog" $CHECK_X $CHECK_Y
+  click "$dialog" $DEMO_X $DEMO_Y
+  wait_window "$SHOW_NAME" 20 || fail "no show window after Demo"
+}
+
+press_escape() {
+  xdotool mousemove --window "$1" 50 50
+  xdotool windowfocus "$1" 2>/dev/null
+  xdotool key Escape
+}
+
+basic() {
+  # "Die": 255, and the dialog sat centred on the desktop.
+  start_show
+  dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  read -r x y w h < <(geometry "$dialog")
+  [ "$x" -eq $(((1024 - w) / 2)) ] && [ "$y" -eq $(((768 - h) / 2)) ] ||
+    fail "dialog at $x,$y (${w}x$h) is not centred on 1024x768"
+  click "$dialog" $DIE_X $DIE_Y
+  wait_exit 5 || fail "Die did not end the program"
+  [ "$code" -eq 255 ] || fail "Die ended with $code, not 255"
+
+  # Escape in the dialog acts as "Die".
+  start_show
+  dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  press_escape "$dialog"
+  wait_exit 5 || fail "Escape in the dialog did not end the program"
+  [ "$code" -eq 255 ] || fail "Escape in the dialog ended with $code, not 255"
+
+  # 320x240 in a window, then Escape during the show.
+  start_show
+  window=$(open_small_window)
+  read -r x y w h < <(geometry "$window")
+  [ "$w" -eq 320 ] && [ "$h" -eq 240 ] || fail "client area ${w}x$h, not 320x240"
+  [ "$x" -eq 10 ] && [ "$y" -eq 10 ] || fail "window at $x,$y, not 10,10"
+  sleep 1
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself within a second"
+  press_escape "$window"
+  wait_exit 1 || fail "Escape did not end the show within a second"
+  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+  echo "basic: Die 255, Escape in the dialog 255, 320x240 window at 10,10, Escape 0"
+}
+
+# capture_frame WINDOW FILE: captures the first frame that is not black
+# (early in the intro, whose first picture stays put for over a second), or
+# after a few seconds whatever the window shows.
+capture_frame() {
+  local end=$((SECONDS + 8)) max
+  while [ $SECONDS -le $end ]; do
+    if import -window "$1" "$2" 2>/dev/null; then
+      max=$(convert "$2" -format '%[fx:maxima]' info: 2>/dev/null)
+      [ -n "$max" ] && [ "$max" != "0" ] && return 0
+    fi
+    sleep 0.05
+  done
+  import -window "$1" "$2" || fail "cannot capture the window"
+}
+
+# kept FILE OUT R G B: keeps only the given masks of each 8-bit channel.
+kept() {
+  convert "$1" -channel R -evaluate And "$3" -channel G -evaluate And "$4" -channel B -evaluate And "$5" +channel "$2"
+}
+
+layouts() {
+  # Reference: the display's own layout.
+  start_show
+  window=$(open_small_window)
+  capture_frame "$window" "$work/native.png"
+  press_escape "$window"
+  wait_exit 2 || fail "the native layout did not end on Escape"
+  [ "$code" -eq 0 ] || fail "native layout ended with $code"
+
+  for layout in x8r8g8b8 x8b8g8r8 r8g8b8 b8g8r8 r5g6b5 b5g6r5; do
+    TARNIS_FORCE_LAYOUT=$layout start_show
+    window=$(open_small_window)
+    capture_frame "$window" "$work/$layout.png"
+    press_escape "$window"
+    wait_exit 2 || fail "$layout: Escape did not end the show"
+    [ "$code" -eq 0 ] || fail "$layout: ended with $code"
+    case $layout in
+      r5g6b5 | b5g6r5)
+        kept "$work/native.png" "$work/a.png" 248 252 248
+        kept "$work/$layout.png" "$work/b.png" 248 252 248 ;;
+      *)
+        cp "$work/native.png" "$work/a.png"
+        cp "$work/$layout.png" "$work/b.png" ;;
+    esac
+    differing=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
+    [ "$differing" = "0" ] || fail "$layout: $differing pixels differ from the display's own layout"
+    echo "layout $layout: frame matches"
+  done
+
+  TARNIS_FORCE_LAYOUT=x1r5g5b5 start_show
+  dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  click "$dialog" $COMBO_X $COMBO_Y
+  click "$dialog" $FIRST_ITEM_X $FIRST_ITEM_Y
+  click "$dialog" $CHECK_X $CHECK_Y
+  click "$dialog" $DEMO_X $DEMO_Y
+  wait_exit 10 || fail "a 5-5-5 layout did not end the program"
+  [ "$code" -ne 0 ] || fail "a 5-5-5 layout ended with 0"
+  grep -q "cannot open the display" "$work/out" || fail "no message for the 5-5-5 layout"
+  echo "layout x1r5g5b5: refused with exit code $code"
+}
+
+case $mode in
+  basic) basic ;;
+  layouts) layouts ;;
+  *) fail "unknown mode $mode" ;;
+esac
