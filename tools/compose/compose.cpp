@@ -277,8 +277,8 @@ void song(xmw::Module& m) {
   // the theme, wind moves in the background.
   {
     xmw::Pattern& p = P[0];
-    line(p, Track{0, NOISE}, 0, "C-4:C04 :F05 :F7D . :A10 . . . :A10 . . . :A10 . . .");
-    line(p, Track{0, NOISE}, 32, ":A01 . . . :A01 . . . :A01 . . . :A01 . . .");
+    line(p, Track{0, NOISE}, 0, "C-4:C02 :F05 :F7D . :A10 . . . :A10 . . . :A10 . . . :A10");
+    line(p, Track{0, NOISE}, 32, ":A01 . . . :A01 . . . :A01 . . . :A01 . . . :A01 . . . :A01");
     for (int b = 0; b < 4; ++b) pad_hold(p, 2, b, prog[b], b == 0 ? "C10" : "C20");
     line(p, Track{2, 0}, 1, ":A10 . :A10 . :A10 . :A10 .");
     for (int b = 0; b < 4; ++b) bass(p, 1, b, prog[b], SUB, "A-1:C20");
