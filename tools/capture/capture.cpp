@@ -78,6 +78,8 @@ pid_t ffmpeg_pid = -1;
 std::vector<uint8_t> rgb;
 using Clock = std::chrono::steady_clock;
 Clock::time_point last_frame_end;
+Clock::time_point program_start;
+double first_frame_ms = -1;  // from the dialog's answer to the first presented frame
 struct PhaseStats {
   uint64_t frames = 0;
   double seconds = 0;
@@ -267,6 +269,19 @@ void shown_to_rgb() {
   }
 }
 
+// The process's peak resident memory, from the kernel's own record.
+long peak_memory_kib() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(f);
+  return kib;
+}
+
 void finish(int code) {
   if (presented > 0) progress(frame_time_ms(presented - 1), true);
   if (video_pipe) {
@@ -287,6 +302,8 @@ void finish(int code) {
       std::printf("%-5s %6llu frames  %8.1f frames/s  slowest %.2f ms\n", names[p],
                   static_cast<unsigned long long>(s.frames), s.frames / s.seconds, s.slowest * 1000);
     }
+    std::printf("first frame %.1f ms after the dialog's answer\n", first_frame_ms);
+    std::printf("peak memory %ld KiB\n", peak_memory_kib());
   }
   std::fprintf(stderr, "arena high water %zu of %zu bytes\n", arena_high_water(), arena_capacity());
   std::fflush(stdout);
@@ -303,6 +320,7 @@ void on_frame() {
   const uint64_t k = presented++;
   headless_set_ticks(frame_time_ms(k + 1));
   if (k == 0) {
+    first_frame_ms = std::chrono::duration<double, std::milli>(now - program_start).count();
     last_frame_end = now;
     return;
   }
@@ -370,5 +388,6 @@ int main(int argc, char** argv) {
   headless_wave_available(false);
   headless_set_ticks(0);
   headless_set_exit_handler(finish);
+  program_start = Clock::now();
   app_main();
 }
