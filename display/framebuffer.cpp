@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/arena.h"
 
 ChannelLut* channel_lut = nullptr;
@@ -14,19 +18,80 @@ void fb_clear(void* pixels, size_t byte_count) {
   std::memset(pixels, 0, byte_count & ~static_cast<size_t>(3));
 }
 
-void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut) {
+namespace {
+
+// True when lut holds exactly the saturating table for desc's shifts, so that
+// the lookups can be replaced by the same arithmetic: min(c, 255) << shift.
+bool lut_is_saturating(const ChannelLut* lut, const DisplayDesc* desc) {
+  const uint8_t shifts[3] = {desc->red_shift, desc->green_shift, desc->blue_shift};
+  for (int k = 0; k < 3; ++k) {
+    if (shifts[k] > 24) return false;
+    for (int32_t i = 0; i < 1024; ++i) {
+      if (lut[k * 1024 + i] != (i < 256 ? i : 255) << shifts[k]) return false;
+    }
+  }
+  return true;
+}
+
+void present_row_lut(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelLut* lut) {
   const ChannelLut* l0 = lut;
   const ChannelLut* l1 = lut + 1024;
   const ChannelLut* l2 = lut + 2048;
+  for (int32_t x = 0; x < width; ++x) {
+    const PackedPixel p = src[x];
+    dst[x] = static_cast<uint32_t>(l0[p & 0x3FF] | l1[(p >> 11) & 0x3FF] | l2[p >> 22]);
+  }
+}
+
+#if defined(__SSE2__)
+// Four pixels per step: each 10-bit channel, masked out of its place, is
+// clamped to 255 as a 16-bit lane (the upper half of every 32-bit lane is
+// zero) and shifted to its staging byte.
+void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const DisplayDesc* desc) {
+  const __m128i mask = _mm_set1_epi32(0x3FF);
+  const __m128i top = _mm_set1_epi32(255);
+  const __m128i s0 = _mm_cvtsi32_si128(desc->red_shift);
+  const __m128i s1 = _mm_cvtsi32_si128(desc->green_shift);
+  const __m128i s2 = _mm_cvtsi32_si128(desc->blue_shift);
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    const __m128i c0 = _mm_min_epi16(_mm_and_si128(p, mask), top);
+    const __m128i c1 = _mm_min_epi16(_mm_and_si128(_mm_srli_epi32(p, 11), mask), top);
+    const __m128i c2 = _mm_min_epi16(_mm_srli_epi32(p, 22), top);
+    const __m128i out = _mm_or_si128(_mm_or_si128(_mm_sll_epi32(c0, s0), _mm_sll_epi32(c1, s1)), _mm_sll_epi32(c2, s2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+  }
+  for (; x < width; ++x) {
+    const PackedPixel p = src[x];
+    const uint32_t c0 = p & 0x3FF, c1 = (p >> 11) & 0x3FF, c2 = p >> 22;
+    dst[x] = ((c0 < 255 ? c0 : 255) << desc->red_shift) | ((c1 < 255 ? c1 : 255) << desc->green_shift) |
+             ((c2 < 255 ? c2 : 255) << desc->blue_shift);
+  }
+}
+#endif
+
+}  // namespace
+
+// Every pixel: L[p & 0x3FF] | L[1024 + ((p >> 11) & 0x3FF)] | L[2048 + (p >> 22)].
+// When the table is the saturating one that build_channel_lut makes, the
+// same bytes come from arithmetic four pixels at a time.
+void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut) {
   const int32_t width = desc->width;
+#if defined(__SSE2__)
+  const bool saturating = lut_is_saturating(lut, desc);
+#endif
   for (int32_t r = 0; r < desc->height; ++r) {
     const PackedPixel* src = frame + static_cast<size_t>(r) * width;
     uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(desc->pixels) +
                                                 static_cast<size_t>(r) * desc->pitch);
-    for (int32_t x = 0; x < width; ++x) {
-      const PackedPixel p = src[x];
-      dst[x] = static_cast<uint32_t>(l0[p & 0x3FF] | l1[(p >> 11) & 0x3FF] | l2[p >> 22]);
+#if defined(__SSE2__)
+    if (saturating) {
+      present_row_saturating(src, dst, width, desc);
+      continue;
     }
+#endif
+    present_row_lut(src, dst, width, lut);
   }
 }
 

@@ -23,11 +23,25 @@ inline void store16(uint8_t* dst, uint16_t v) {
 }
 inline void store32(uint8_t* dst, uint32_t v) { std::memcpy(dst, &v, 4); }
 
-// Four pixels of which the low three bytes count, as twelve bytes.
-inline void store_4x24(uint8_t* dst, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
-  store32(dst, (p0 & 0xFFFFFFu) | (p1 << 24));
-  store32(dst + 4, ((p1 >> 8) & 0xFFFFu) | (p2 << 16));
-  store32(dst + 8, ((p2 >> 16) & 0xFFu) | (p3 << 8));
+// Two pixels in one 64-bit word (the first in the low half) with red and
+// blue exchanged in each.
+inline uint64_t swap_red_blue_2(uint64_t x) {
+  return ((x & 0x000000FF000000FFull) << 16) | (x & 0x0000FF000000FF00ull) | ((x >> 16) & 0x000000FF000000FFull);
+}
+// The low three bytes of both pixels of a 64-bit word, as six bytes.
+inline uint64_t pack_2x24(uint64_t x) { return (x & 0xFFFFFFull) | ((x >> 8) & 0xFFFFFF000000ull); }
+inline uint64_t load64(const uint32_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+// Four pixels (two words of two) as twelve bytes.
+inline void store_4x24(uint8_t* dst, uint64_t a, uint64_t b) {
+  const uint64_t lo = pack_2x24(a), hi = pack_2x24(b);
+  const uint64_t first = lo | (hi << 48);
+  const uint32_t rest = static_cast<uint32_t>(hi >> 16);
+  std::memcpy(dst, &first, 8);
+  std::memcpy(dst + 8, &rest, 4);
 }
 inline void store_24(uint8_t* dst, uint32_t p) {
   dst[0] = static_cast<uint8_t>(p);
@@ -56,6 +70,25 @@ inline __m128i vec_b5g6r5(__m128i v) {
   return _mm_or_si128(_mm_or_si128(r, g), b);
 }
 inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i vec_swap_red_blue(__m128i v) {
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const __m128i r = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+  const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+  return _mm_or_si128(_mm_or_si128(r, b), _mm_and_si128(v, _mm_set1_epi32(0xFF00)));
+}
+// The low three bytes of four pixels, closed up into the first twelve bytes.
+inline __m128i vec_pack_4x24(__m128i v) {
+  const __m128i p0 = _mm_and_si128(v, _mm_setr_epi32(0xFFFFFF, 0, 0, 0));
+  const __m128i p1 = _mm_srli_si128(_mm_and_si128(v, _mm_setr_epi32(0, 0xFFFFFF, 0, 0)), 1);
+  const __m128i p2 = _mm_srli_si128(_mm_and_si128(v, _mm_setr_epi32(0, 0, 0xFFFFFF, 0)), 2);
+  const __m128i p3 = _mm_srli_si128(_mm_and_si128(v, _mm_setr_epi32(0, 0, 0, 0xFFFFFF)), 3);
+  return _mm_or_si128(_mm_or_si128(p0, p1), _mm_or_si128(p2, p3));
+}
+// Eight packed pixels (twelve bytes each of a and b) as exactly 24 bytes.
+inline void store_8x24(uint8_t* dst, __m128i a, __m128i b) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm_srli_si128(b, 4));
+}
 #endif
 
 template <uint16_t (*pack)(uint32_t)>
@@ -75,14 +108,8 @@ void convert_row_x8r8g8b8(const uint32_t* src, uint8_t* dst, int32_t count) {
 void convert_row_x8b8g8r8(const uint32_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  const __m128i low = _mm_set1_epi32(0xFF);
-  const __m128i mid = _mm_set1_epi32(0xFF00);
   for (; i + 4 <= count; i += 4) {
-    const __m128i v = load4(src + i);
-    const __m128i r = _mm_slli_epi32(_mm_and_si128(v, low), 16);
-    const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
-    const __m128i out = _mm_or_si128(_mm_or_si128(r, b), _mm_and_si128(v, mid));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), vec_swap_red_blue(load4(src + i)));
   }
 #else
   for (; i + 4 <= count; i += 4) {
@@ -94,15 +121,25 @@ void convert_row_x8b8g8r8(const uint32_t* src, uint8_t* dst, int32_t count) {
 
 void convert_row_r8g8b8(const uint32_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
-  for (; i + 4 <= count; i += 4) store_4x24(dst + 3 * i, src[i], src[i + 1], src[i + 2], src[i + 3]);
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    store_8x24(dst + 3 * i, vec_pack_4x24(load4(src + i)), vec_pack_4x24(load4(src + i + 4)));
+  }
+#endif
+  for (; i + 4 <= count; i += 4) store_4x24(dst + 3 * i, load64(src + i), load64(src + i + 2));
   for (; i < count; ++i) store_24(dst + 3 * i, src[i]);
 }
 
 void convert_row_b8g8r8(const uint32_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    store_8x24(dst + 3 * i, vec_pack_4x24(vec_swap_red_blue(load4(src + i))),
+               vec_pack_4x24(vec_swap_red_blue(load4(src + i + 4))));
+  }
+#endif
   for (; i + 4 <= count; i += 4) {
-    store_4x24(dst + 3 * i, swap_red_blue(src[i]), swap_red_blue(src[i + 1]), swap_red_blue(src[i + 2]),
-               swap_red_blue(src[i + 3]));
+    store_4x24(dst + 3 * i, swap_red_blue_2(load64(src + i)), swap_red_blue_2(load64(src + i + 2)));
   }
   for (; i < count; ++i) store_24(dst + 3 * i, swap_red_blue(src[i]));
 }
