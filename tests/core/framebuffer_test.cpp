@@ -50,6 +50,16 @@ TEST_F(FrameBufferTest, PresentSaturatesEachChannelAndIgnoresGuardBits) {
       {0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(present_one(c.p), c.want) << std::hex << c.p;
+  // The same pixels side by side in one row, four and more at a time.
+  const size_t n = sizeof(cases) / sizeof(cases[0]);
+  std::vector<PackedPixel> row;
+  for (int rep = 0; rep < 3; ++rep) {
+    for (const Case& c : cases) row.push_back(c.p);
+  }
+  std::vector<uint32_t> out(row.size(), 0xDEADBEEF);
+  DisplayDesc d{static_cast<int32_t>(row.size() * 4), static_cast<int32_t>(row.size()), 1, out.data(), 16, 8, 0};
+  fb_present(row.data(), &d, channel_lut);
+  for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(out[i], cases[i % n].want) << i;
 }
 
 TEST_F(FrameBufferTest, PresentFollowsRowsAndPitchForOddWidths) {
