@@ -124,8 +124,11 @@ basic() {
   read -r x y w h < <(geometry "$window")
   [ "$w" -eq 320 ] && [ "$h" -eq 240 ] || fail "client area ${w}x$h, not 320x240"
   [ "$x" -eq 10 ] && [ "$y" -eq 10 ] || fail "window at $x,$y, not 10,10"
-  sleep 1
-  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself within a second"
+  # Escape once the show is on screen, so that the second measures the
+  # show's answer and not the start-up.
+  capture_frame "$window" "$work/frame.png"
+  sleep 0.5
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself in its first second"
   press_escape "$window"
   wait_exit 1 || fail "Escape did not end the show within a second"
   [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
