@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/display_device.h"
+#include "platform/fit_rect.h"
 #include "platform/sdl/sdl_video.h"
 
 namespace {
@@ -22,6 +23,8 @@ SDL_DisplayMode chosen_mode{};
 int32_t frame_width = 0;
 int32_t frame_height = 0;
 bool activation_pending = false;
+const SDL_Surface* bars_surface = nullptr;
+int bars_width = 0, bars_height = 0;
 char error_text[256] = "";
 
 struct NamedLayout {
@@ -86,15 +89,15 @@ void show_drawing_surface(bool keep_aspect) {
   } else {
     SDL_Rect dst{0, 0, screen->w, screen->h};
     if (keep_aspect) {
-      // Largest rectangle of the frame's aspect inside the screen, centred.
-      if (static_cast<int64_t>(screen->w) * frame_height > static_cast<int64_t>(screen->h) * frame_width) {
-        dst.w = static_cast<int>(static_cast<int64_t>(screen->h) * frame_width / frame_height);
-      } else {
-        dst.h = static_cast<int>(static_cast<int64_t>(screen->w) * frame_height / frame_width);
+      const FitRect fit = fit_rect(screen->w, screen->h, frame_width, frame_height);
+      dst = SDL_Rect{fit.x, fit.y, fit.width, fit.height};
+      // The bars around the frame are blackened once per window surface.
+      if (screen != bars_surface || screen->w != bars_width || screen->h != bars_height) {
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        bars_surface = screen;
+        bars_width = screen->w;
+        bars_height = screen->h;
       }
-      dst.x = (screen->w - dst.w) / 2;
-      dst.y = (screen->h - dst.h) / 2;
-      SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
     }
     SDL_BlitScaled(draw_surface, nullptr, screen, &dst);
   }

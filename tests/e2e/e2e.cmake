@@ -9,7 +9,9 @@ if(TARGET tarnis AND TARNIS_XVFB AND TARNIS_XDOTOOL AND TARNIS_XWININFO AND TARN
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> basic)
   add_test(NAME e2e.every_layout
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> layouts)
-  set_tests_properties(e2e.dialog_and_window e2e.every_layout PROPERTIES TIMEOUT 180 LABELS e2e)
+  add_test(NAME e2e.fullscreen
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> fullscreen)
+  set_tests_properties(e2e.dialog_and_window e2e.every_layout e2e.fullscreen PROPERTIES TIMEOUT 180 LABELS e2e)
 else()
   message(WARNING "Xvfb, xdotool, xwininfo or ImageMagick missing: the end-to-end tests are not registered")
 endif()

@@ -8,6 +8,9 @@
 #            every row converter draws a real window; the frames must match
 #            the display's own layout (16-bit ones in their kept bits), and a
 #            5-5-5 layout must refuse to open with a message.
+#   fullscreen: "Demo" untouched on a 16:9 screen without a 640x480 mode: the
+#            whole screen, the 4:3 frame scaled into its middle between black
+#            bars; Escape gives 0.
 set -u
 tarnis=$1
 mode=${2:-basic}
@@ -29,7 +32,9 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+screen_w=1024 screen_h=768
+if [ "$mode" = fullscreen ]; then screen_w=1280 screen_h=720; fi
+Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -105,7 +110,7 @@ basic() {
   start_show
   dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
   read -r x y w h < <(geometry "$dialog")
-  [ "$x" -eq $(((1024 - w) / 2)) ] && [ "$y" -eq $(((768 - h) / 2)) ] ||
+  [ "$x" -eq $(((screen_w - w) / 2)) ] && [ "$y" -eq $(((screen_h - h) / 2)) ] ||
     fail "dialog at $x,$y (${w}x$h) is not centred on 1024x768"
   click "$dialog" $DIE_X $DIE_Y
   wait_exit 5 || fail "Die did not end the program"
@@ -196,8 +201,46 @@ layouts() {
   echo "layout x1r5g5b5: refused with exit code $code"
 }
 
+# max_in FILE GEOMETRY: the brightest channel value inside a crop, 0..1.
+max_in() {
+  convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:
+}
+
+fullscreen() {
+  # Reference: the same frame in a 640x480 window.
+  start_show
+  dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  click "$dialog" $CHECK_X $CHECK_Y
+  click "$dialog" $DEMO_X $DEMO_Y
+  window=$(wait_window "$SHOW_NAME" 20) || fail "no show window after Demo"
+  capture_frame "$window" "$work/window.png"
+  press_escape "$window"
+  wait_exit 2 || fail "the 640x480 window did not end on Escape"
+
+  start_show
+  dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  click "$dialog" $DEMO_X $DEMO_Y
+  window=$(wait_window "$SHOW_NAME" 20) || fail "no show window after Demo"
+  capture_frame "$window" "$work/full.png"
+  read -r x y w h < <(geometry "$window")
+  [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$w" -eq 1280 ] && [ "$h" -eq 720 ] ||
+    fail "fullscreen window at $x,$y ${w}x$h, not the whole 1280x720 screen"
+  # 640x480 scaled to 960x720, centred: bars of 160 columns on each side,
+  # and the middle, sampled back to 640x480, is the windowed frame.
+  [ "$(max_in "$work/full.png" 160x720+0+0)" = "0" ] || fail "left bar is not black"
+  [ "$(max_in "$work/full.png" 160x720+1120+0)" = "0" ] || fail "right bar is not black"
+  convert "$work/full.png" -crop 960x720+160+0 +repage -sample 640x480 "$work/middle.png"
+  differing=$(compare -metric AE -fuzz 10% "$work/middle.png" "$work/window.png" null: 2>&1)
+  [ "${differing%.*}" -lt 3072 ] 2>/dev/null || fail "the scaled frame differs from the window in $differing pixels"
+  press_escape "$window"
+  wait_exit 1 || fail "Escape did not end the fullscreen show within a second"
+  [ "$code" -eq 0 ] || fail "Escape ended the fullscreen show with $code"
+  echo "fullscreen: 640x480 scaled into the middle of 1280x720 ($differing pixels off after sampling back), Escape 0"
+}
+
 case $mode in
   basic) basic ;;
   layouts) layouts ;;
+  fullscreen) fullscreen ;;
   *) fail "unknown mode $mode" ;;
 esac
