@@ -21,8 +21,10 @@ namespace {
     std::fprintf(stderr, "tarnis: no display available (%s); the show needs a graphical desktop\n",
                  plat_display_error());
   } else {
-    std::fprintf(stderr, "tarnis: cannot open the display at %dx%d %s (%s)\n", display_desc.width,
-                 display_desc.height, windowed ? "in a window" : "fullscreen", plat_display_error());
+    const char* detail = plat_display_error();
+    std::fprintf(stderr, "tarnis: cannot open the display at %dx%d %s: %s%s%s\n", display_desc.width,
+                 display_desc.height, windowed ? "in a window" : "fullscreen", dd_failure, detail[0] ? "; " : "",
+                 detail);
   }
   std::fflush(stderr);
   plat_exit(EXIT_NO_DISPLAY);

@@ -1,5 +1,7 @@
 #include "display/display.h"
 
+#include <cstdio>
+
 #include "platform/display_device.h"
 #include "platform/platform.h"
 
@@ -10,8 +12,14 @@ RowConverter row_converter = nullptr;
 int32_t app_active = 0;
 int32_t quit_requested = 0;
 int32_t dd_surfaces_ready = 0;
+char dd_failure[160] = "";
 
 namespace {
+
+int fail(const char* why) {
+  std::snprintf(dd_failure, sizeof(dd_failure), "%s", why);
+  return 0;
+}
 
 struct ConverterEntry {
   int32_t bits;
@@ -29,47 +37,55 @@ constexpr ConverterEntry converter_table[] = {
 };
 
 int dd_open_windowed(int32_t width, int32_t height, const char* caption) {
-  if (!plat_window_open(width, height, caption)) return 0;
-  if (!plat_window_surfaces(width, height)) return 0;
+  if (!plat_window_open(width, height, caption)) return fail("no window");
+  if (!plat_window_surfaces(width, height)) return fail("no surfaces for the window");
   return 1;
 }
 
 int dd_open_fullscreen(int32_t width, int32_t height, const char* caption) {
-  if (!plat_fullscreen_open(caption)) return 0;
+  if (!plat_fullscreen_open(caption)) return fail("no fullscreen window");
   if (!plat_set_mode(width, height, 32) && !plat_set_mode(width, height, 24) &&
       !plat_set_mode(width, height, 16)) {
-    return 0;
+    return fail("no display mode of that size at 32, 24 or 16 bits per pixel");
   }
-  if (!plat_flip_chain(2) && !plat_flip_chain(1)) return 0;
+  if (!plat_flip_chain(2) && !plat_flip_chain(1)) return fail("no flipping surfaces");
   return 1;
 }
 
 }  // namespace
 
 int display_open(DisplayDesc* desc, int /*unused*/) {
+  dd_failure[0] = 0;
   desc->red_shift = 16;
   desc->green_shift = 8;
   desc->blue_shift = 0;
   desc->pitch = desc->width * 4;
   desc->pixels = static_cast<uint32_t*>(
       plat_alloc_zeroed(static_cast<size_t>(desc->width) * static_cast<size_t>(desc->height) * 4));
-  if (!desc->pixels) return 0;
+  if (!desc->pixels) return fail("no memory for the staging image");
   return dd_open(desc->width, desc->height, DD_CAPTION);
 }
 
 int dd_open(int32_t width, int32_t height, const char* caption) {
   screen_width = width;
   screen_height = height;
-  if (!plat_display_init()) return 0;
+  dd_failure[0] = 0;
+  if (!plat_display_init()) return fail("no display");
   const int opened = windowed ? dd_open_windowed(width, height, caption)
                               : dd_open_fullscreen(width, height, caption);
   if (!opened) return 0;
   dd_surfaces_ready = 1;
 
   PlatPixelFormat format{};
-  if (!plat_pixel_format(&format) || !format.rgb) return 0;
+  if (!plat_pixel_format(&format)) return fail("no pixel format");
+  if (!format.rgb) return fail("the display's pixels are not RGB");
   row_converter = dd_pick_row_converter(format.bits, format.red_mask, format.green_mask, format.blue_mask);
-  if (!row_converter) return 0;
+  if (!row_converter) {
+    std::snprintf(dd_failure, sizeof(dd_failure),
+                  "no row converter for the display's %d-bit layout (red %#x, green %#x, blue %#x)",
+                  static_cast<int>(format.bits), format.red_mask, format.green_mask, format.blue_mask);
+    return 0;
+  }
 
   plat_disable_screen_saver();
   return 1;

@@ -19,6 +19,8 @@ extern RowConverter row_converter;  // chosen by dd_open from the display's layo
 extern int32_t app_active;      // fullscreen: last activation state reported; starts at 0
 extern int32_t quit_requested;  // set by Escape or the close command; never cleared
 extern int32_t dd_surfaces_ready;  // 1 once dd_open has created the visible surface
+// Which step of the last failed dd_open gave up, in words (empty after success).
+extern char dd_failure[160];
 
 // Sets the staging layout (shifts 16, 8, 0; pitch width * 4), allocates the
 // zero-filled staging image and opens the display at desc's size. 1 on

@@ -113,6 +113,7 @@ TEST_F(DisplayTest, LayoutsWithoutAConverterAndRefusedWindowsFailTheOpen) {
   EXPECT_EQ(open(320, 240, 1), 0);
   EXPECT_EQ(row_converter, nullptr);
   EXPECT_FALSE(state().screen_saver_disabled);
+  EXPECT_NE(std::strstr(dd_failure, "no row converter for the display's 16-bit layout"), nullptr) << dd_failure;
 
   SetUp();
   headless_display_set_format(PlatPixelFormat{32, 0xFF0000, 0xFF00, 0xFF, false});  // masks, but not RGB
