@@ -61,7 +61,13 @@ bool drawing_layout(Uint32* out) {
     set_error("no window surface");
     return false;
   }
-  *out = screen->format->format;
+  // A window surface with an alpha channel gets frames without one: the same
+  // channel masks, and the copy into the window makes every pixel opaque.
+  switch (screen->format->format) {
+    case SDL_PIXELFORMAT_ARGB8888: *out = SDL_PIXELFORMAT_XRGB8888; break;
+    case SDL_PIXELFORMAT_ABGR8888: *out = SDL_PIXELFORMAT_XBGR8888; break;
+    default: *out = screen->format->format; break;
+  }
   return true;
 }
 
@@ -74,6 +80,7 @@ bool create_draw_surface(int32_t width, int32_t height) {
     set_error("cannot create the drawing surface");
     return false;
   }
+  SDL_SetSurfaceBlendMode(draw_surface, SDL_BLENDMODE_NONE);  // copied, never blended
   frame_width = width;
   frame_height = height;
   return true;
