@@ -6,5 +6,6 @@ add_test(NAME whole_show_memcheck
   COMMAND ${whole_show_dir}/memcheck_show.sh $<TARGET_FILE:tarnis-capture>)
 add_test(NAME whole_show_sanitized_all_sizes
   COMMAND ${whole_show_dir}/sanitized_show.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-set_tests_properties(whole_show_sanitized_all_sizes PROPERTIES TIMEOUT 1500 LABELS whole_show)
+# It builds a second tree with every core; alone, it leaves the timed window tests undisturbed.
+set_tests_properties(whole_show_sanitized_all_sizes PROPERTIES TIMEOUT 1500 LABELS whole_show RUN_SERIAL TRUE)
 set_tests_properties(whole_show_memcheck whole_show_repeatable_capture PROPERTIES TIMEOUT 600 LABELS whole_show)
