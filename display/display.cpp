@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/display_device.h"
 #include "platform/platform.h"
@@ -15,6 +16,9 @@ int32_t dd_surfaces_ready = 0;
 char dd_failure[160] = "";
 
 namespace {
+
+uint32_t* staging_block = nullptr;
+size_t staging_capacity = 0;
 
 int fail(const char* why) {
   std::snprintf(dd_failure, sizeof(dd_failure), "%s", why);
@@ -60,8 +64,16 @@ int display_open(DisplayDesc* desc, int /*unused*/) {
   desc->green_shift = 8;
   desc->blue_shift = 0;
   desc->pitch = desc->width * 4;
-  desc->pixels = static_cast<uint32_t*>(
-      plat_alloc_zeroed(static_cast<size_t>(desc->width) * static_cast<size_t>(desc->height) * 4));
+  // The show opens the display once; a later open (tests do that) gets the
+  // same memory back, cleared, when it is large enough.
+  const size_t bytes = static_cast<size_t>(desc->width) * static_cast<size_t>(desc->height) * 4;
+  if (bytes > staging_capacity) {
+    staging_block = static_cast<uint32_t*>(plat_alloc_zeroed(bytes));
+    staging_capacity = staging_block ? bytes : 0;
+  } else {
+    std::memset(staging_block, 0, bytes);
+  }
+  desc->pixels = staging_block;
   if (!desc->pixels) return fail("no memory for the staging image");
   return dd_open(desc->width, desc->height, DD_CAPTION);
 }
