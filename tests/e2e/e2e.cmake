@@ -4,14 +4,18 @@ find_program(TARNIS_XVFB Xvfb)
 find_program(TARNIS_XDOTOOL xdotool)
 find_program(TARNIS_XWININFO xwininfo)
 find_program(TARNIS_IMPORT import)
-if(TARGET tarnis AND TARNIS_XVFB AND TARNIS_XDOTOOL AND TARNIS_XWININFO AND TARNIS_IMPORT)
+find_program(TARNIS_SOX sox)
+if(TARGET tarnis AND TARNIS_XVFB AND TARNIS_XDOTOOL AND TARNIS_XWININFO AND TARNIS_IMPORT AND TARNIS_SOX)
   add_test(NAME e2e.dialog_and_window
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> basic)
   add_test(NAME e2e.every_layout
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> layouts)
   add_test(NAME e2e.fullscreen
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> fullscreen)
-  set_tests_properties(e2e.dialog_and_window e2e.every_layout e2e.fullscreen PROPERTIES TIMEOUT 180 LABELS e2e)
+  add_test(NAME e2e.audio
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> audio)
+  set_tests_properties(e2e.dialog_and_window e2e.every_layout e2e.fullscreen e2e.audio
+                       PROPERTIES TIMEOUT 180 LABELS e2e)
 else()
-  message(WARNING "Xvfb, xdotool, xwininfo or ImageMagick missing: the end-to-end tests are not registered")
+  message(WARNING "Xvfb, xdotool, xwininfo, ImageMagick or sox missing: the end-to-end tests are not registered")
 endif()

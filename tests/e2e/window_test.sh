@@ -8,6 +8,8 @@
 #            every row converter draws a real window; the frames must match
 #            the display's own layout (16-bit ones in their kept bits), and a
 #            5-5-5 layout must refuse to open with a message.
+#   audio:   the show's sound through SDL's file-writing audio driver: about
+#            44 100 stereo 16-bit frames a second, and not silence.
 #   fullscreen: "Demo" untouched on a 16:9 screen without a 640x480 mode: the
 #            whole screen, the 4:3 frame scaled into its middle between black
 #            bars; Escape gives 0.
@@ -238,8 +240,32 @@ fullscreen() {
   echo "fullscreen: 640x480 scaled into the middle of 1280x720 ($differing pixels off after sampling back), Escape 0"
 }
 
+audio() {
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" start_show
+  window=$(open_small_window)
+  capture_frame "$window" "$work/frame.png"
+  local started=$(date +%s%N)
+  sleep 3
+  press_escape "$window"
+  wait_exit 2 || fail "Escape did not end the show"
+  [ "$code" -eq 0 ] || fail "the show ended with $code"
+  local ms=$((($(date +%s%N) - started) / 1000000))
+  local bytes
+  bytes=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
+  # 176 400 bytes a second; the device runs ahead by its buffers, and the
+  # start-up's first frames come before the clock here.
+  local low=$((ms * 176 / 2)) high=$(((ms + 3000) * 177))
+  [ "$bytes" -ge "$low" ] && [ "$bytes" -le "$high" ] ||
+    fail "$bytes bytes of sound in $ms ms, expected about $((ms * 176))"
+  local rms
+  rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/audio.raw" -n stat 2>&1 | awk '/RMS *amplitude/{print $3}')
+  awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || fail "the sound is silent (RMS $rms)"
+  echo "audio: $bytes bytes in $ms ms, RMS $rms"
+}
+
 case $mode in
   basic) basic ;;
+  audio) audio ;;
   layouts) layouts ;;
   fullscreen) fullscreen ;;
   *) fail "unknown mode $mode" ;;
