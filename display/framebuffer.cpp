@@ -54,6 +54,24 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
   const __m128i s1 = _mm_cvtsi32_si128(desc->green_shift);
   const __m128i s2 = _mm_cvtsi32_si128(desc->blue_shift);
   int32_t x = 0;
+  if (desc->red_shift == 16 && desc->green_shift == 8 && desc->blue_shift == 0) {
+    // X8R8G8B8, eight pixels per step: the channels of two vectors packed to
+    // 16-bit lanes, blue and green saturated to bytes together and paired,
+    // red clamped as a 16-bit lane, then interleaved back into dwords.
+    for (; x + 8 <= width; x += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4));
+      const __m128i red =
+          _mm_min_epi16(_mm_packs_epi32(_mm_and_si128(a, mask), _mm_and_si128(b, mask)), _mm_set1_epi16(255));
+      const __m128i green = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 11), mask),
+                                            _mm_and_si128(_mm_srli_epi32(b, 11), mask));
+      const __m128i blue = _mm_packs_epi32(_mm_srli_epi32(a, 22), _mm_srli_epi32(b, 22));
+      const __m128i blue_green = _mm_packus_epi16(blue, green);  // 8 blue bytes, then 8 green bytes
+      const __m128i bg = _mm_unpacklo_epi8(blue_green, _mm_srli_si128(blue_green, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_unpacklo_epi16(bg, red));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), _mm_unpackhi_epi16(bg, red));
+    }
+  }
   for (; x + 4 <= width; x += 4) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
     const __m128i c0 = _mm_min_epi16(_mm_and_si128(p, mask), top);

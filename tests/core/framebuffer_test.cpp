@@ -91,6 +91,16 @@ TEST_F(FrameBufferTest, ChannelLutPlacesByTheDescriptorShifts) {
   EXPECT_EQ(channel_lut[1023], 255);
   EXPECT_EQ(channel_lut[1024 + 256], 255 << 8);
   EXPECT_EQ(channel_lut[2048 + 100], 100 << 16);
+  // The same table with a descriptor of the same shifts, through whole rows.
+  std::vector<PackedPixel> row(11);
+  for (size_t i = 0; i < row.size(); ++i) row[i] = packed_rgb(100 * i, 1023 - 90 * i, 30 * i);
+  std::vector<uint32_t> out(row.size());
+  DisplayDesc d{static_cast<int32_t>(row.size() * 4), static_cast<int32_t>(row.size()), 1, out.data(), 0, 8, 16};
+  fb_present(row.data(), &d, channel_lut);
+  for (uint32_t i = 0; i < row.size(); ++i) {
+    const uint32_t r = std::min(100u * i, 255u), g = std::min(1023u - 90u * i, 255u), b = std::min(30u * i, 255u);
+    EXPECT_EQ(out[i], r | (g << 8) | (b << 16)) << i;
+  }
 }
 
 TEST(ModulateLuts, ScaleClampAndPlaceEachChannel) {
