@@ -10,6 +10,9 @@
 #            5-5-5 layout must refuse to open with a message.
 #   audio:   the show's sound through SDL's file-writing audio driver: about
 #            44 100 stereo 16-bit frames a second, and not silence.
+#   show:    "640x480" + "Windowed" + "Demo" with no audio device at all: the
+#            intro shows its picture in its place on black, the 3D short
+#            shows the lit room (not black, not one colour), Escape gives 0.
 #   fullscreen: "Demo" untouched on a 16:9 screen without a 640x480 mode: the
 #            whole screen, the 4:3 frame scaled into its middle between black
 #            bars; Escape gives 0.
@@ -263,7 +266,47 @@ audio() {
   echo "audio: $bytes bytes in $ms ms, RMS $rms"
 }
 
+# stat_of FILE: "mean unique" of a frame (mean 0..1 over all channels, distinct colours).
+stat_of() {
+  convert "$1" -format '%[fx:mean] %k' info:
+}
+
+show() {
+  SDL_AUDIODRIVER=none start_show
+  dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  click "$dialog" $CHECK_X $CHECK_Y
+  click "$dialog" $DEMO_X $DEMO_Y
+  window=$(wait_window "$SHOW_NAME" 20) || fail "no show window after Demo"
+  local opened=$SECONDS
+  read -r x y w h < <(geometry "$window")
+  [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "client area ${w}x$h, not 640x480"
+
+  # Intro: the first window of the backdrop, 96 x 80 virtual pixels at
+  # (101, 160), is on screen at 202..393 x 320..479; above it all is black.
+  capture_frame "$window" "$work/intro.png"
+  [ "$(max_in "$work/intro.png" 640x300+0+0)" = "0" ] || fail "the intro is not black above its picture"
+  read -r mean unique < <(convert "$work/intro.png" -crop 190x158+203+321 +repage -format '%[fx:mean] %k' info:)
+  awk -v m="$mean" -v u="$unique" 'BEGIN { exit !(m > 0.05 && u > 50) }' ||
+    fail "the intro picture is missing (mean $mean, $unique colours)"
+
+  # The 3D short from show time 8 s on; look at it three seconds in.
+  while [ $((SECONDS - opened)) -lt 11 ]; do sleep 0.2; done
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended early (without sound it must go on)"
+  import -window "$window" "$work/room.png" || fail "cannot capture the 3D short"
+  read -r mean unique < <(stat_of "$work/room.png")
+  local lit
+  lit=$(convert "$work/room.png" -colorspace gray -threshold 4% -format '%[fx:mean]' info:)
+  awk -v m="$mean" -v u="$unique" -v l="$lit" 'BEGIN { exit !(m > 0.04 && u > 2000 && l > 0.5) }' ||
+    fail "the 3D short does not show a lit room (mean $mean, $unique colours, $lit of it lit)"
+
+  press_escape "$window"
+  wait_exit 1 || fail "Escape did not end the show within a second"
+  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+  echo "show: intro picture (mean $(stat_of "$work/intro.png")), lit room (mean $mean, $unique colours, $lit lit), no audio device, Escape 0"
+}
+
 case $mode in
+  show) show ;;
   basic) basic ;;
   audio) audio ;;
   layouts) layouts ;;
