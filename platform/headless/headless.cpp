@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -30,11 +31,18 @@ void headless_set_exit_handler(HeadlessExitHandler handler) { exit_handler = han
 
 uint32_t plat_ticks_ms() { return ticks; }
 
+// The clock only moves when the caller says so; the thread itself really
+// waits (a waiting music thread must not spin a core), except for a sleep of
+// 0, which only yields.
 void plat_sleep_ms(uint32_t ms) {
   if (sleep_advances) {
     ticks += ms;
   }
-  std::this_thread::yield();
+  if (ms == 0) {
+    std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
 }
 
 void plat_exit(int code) {

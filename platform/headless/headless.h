@@ -7,7 +7,7 @@
 void headless_set_ticks(uint32_t ms);
 void headless_advance_ticks(uint32_t ms);
 // plat_sleep_ms advances the clock by the requested time when this is set
-// (default off: sleeping then yields the thread for real but keeps the clock).
+// (default off: the thread then waits for real but the clock stays).
 void headless_sleep_advances_clock(bool on);
 
 // Wave device: whether plat_wave_open succeeds (default true), the looping
