@@ -175,8 +175,10 @@ PlatDialog* plat_dialog_create(const PlatDialogTemplate* tmpl, PlatDialogProc pr
     sdl_video_set_error(SDL_GetError());
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  // The software renderer: a dialog of a few controls needs no GPU, and an
+  // accelerated renderer would load the GL driver for the rest of the show
+  // (tens of megabytes that stay resident after the dialog is gone).
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     sdl_video_set_error(SDL_GetError());
     SDL_DestroyWindow(window);

@@ -14,6 +14,11 @@ bool sdl_video_start() {
   if (video_started) return true;
   if (video_failed) return false;
   video_failed = true;
+  // Window surfaces straight through the window system (shared memory on X11)
+  // rather than through a GL texture: the frames are made by the CPU anyway,
+  // and the GL driver would add tens of megabytes to the process for good.
+  // The environment variable of the same name still overrides this.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::snprintf(video_error, sizeof(video_error), "%s", SDL_GetError());
     return false;
