@@ -208,34 +208,30 @@ void cube_collide(SoftCube* a, SoftCube* b) {
   }
 }
 
+namespace {
+
+// Where a point's next step would take it past a limit along one axis, the
+// step stops at the limit and the two other velocity components lose to
+// friction.
+inline void confine_axis(const double* pos, double* vel, int axis, double limit, bool below) {
+  const double next = pos[axis] + vel[axis];
+  if (below ? next < limit : next > limit) {
+    vel[axis] = limit - pos[axis];
+    vel[(axis + 1) % 3] *= CONFINE_FRICTION;
+    vel[(axis + 2) % 3] *= CONFINE_FRICTION;
+  }
+}
+
+}  // namespace
+
 void cube_confine(int32_t count, MassPoint* points) {
   for (int32_t i = 0; i < count; ++i) {
-    double* pos = points[i].pos;
+    const double* pos = points[i].pos;
     double* vel = points[i].vel;
-    if (pos[2] + vel[2] < CONFINE_FLOOR) {
-      vel[2] = -pos[2];
-      vel[0] *= CONFINE_FRICTION;
-      vel[1] *= CONFINE_FRICTION;
-    }
-    if (pos[0] + vel[0] < -CONFINE_WALL) {
-      vel[0] = -CONFINE_WALL - pos[0];
-      vel[1] *= CONFINE_FRICTION;
-      vel[2] *= CONFINE_FRICTION;
-    }
-    if (pos[0] + vel[0] > CONFINE_WALL) {
-      vel[0] = CONFINE_WALL - pos[0];
-      vel[1] *= CONFINE_FRICTION;
-      vel[2] *= CONFINE_FRICTION;
-    }
-    if (pos[1] + vel[1] < -CONFINE_WALL) {
-      vel[1] = -CONFINE_WALL - pos[1];
-      vel[0] *= CONFINE_FRICTION;
-      vel[2] *= CONFINE_FRICTION;
-    }
-    if (pos[1] + vel[1] > CONFINE_WALL) {
-      vel[1] = CONFINE_WALL - pos[1];
-      vel[0] *= CONFINE_FRICTION;
-      vel[2] *= CONFINE_FRICTION;
-    }
+    confine_axis(pos, vel, 2, CONFINE_FLOOR, true);
+    confine_axis(pos, vel, 0, -CONFINE_WALL, true);
+    confine_axis(pos, vel, 0, CONFINE_WALL, false);
+    confine_axis(pos, vel, 1, -CONFINE_WALL, true);
+    confine_axis(pos, vel, 1, CONFINE_WALL, false);
   }
 }

@@ -177,12 +177,9 @@ bool load_font(Font& f, const std::string& path) {
   return stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0)) != 0;
 }
 
-// Coverage (0..1) of the text set at the given pixel height, centred in w x h.
-std::vector<double> set_text(Font& f, const std::string& text, double pixel_height, int w, int h) {
+// Advance width of the text at the given pixel height, with kerning.
+double text_width(Font& f, const std::string& text, double pixel_height) {
   const float scale = stbtt_ScaleForPixelHeight(&f.info, static_cast<float>(pixel_height));
-  int ascent, descent, gap;
-  stbtt_GetFontVMetrics(&f.info, &ascent, &descent, &gap);
-  // Width of the run.
   double width = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     int adv, lsb;
@@ -190,6 +187,15 @@ std::vector<double> set_text(Font& f, const std::string& text, double pixel_heig
     width += adv * scale;
     if (i + 1 < text.size()) width += stbtt_GetCodepointKernAdvance(&f.info, text[i], text[i + 1]) * scale;
   }
+  return width;
+}
+
+// Coverage (0..1) of the text set at the given pixel height, centred in w x h.
+std::vector<double> set_text(Font& f, const std::string& text, double pixel_height, int w, int h) {
+  const float scale = stbtt_ScaleForPixelHeight(&f.info, static_cast<float>(pixel_height));
+  int ascent, descent, gap;
+  stbtt_GetFontVMetrics(&f.info, &ascent, &descent, &gap);
+  const double width = text_width(f, text, pixel_height);
   std::vector<double> cov(w * h, 0.0);
   const double baseline = std::floor((h - (ascent - descent) * scale) / 2 + ascent * scale);
   double pen = std::floor((w - width) / 2);
@@ -216,17 +222,6 @@ std::vector<double> set_text(Font& f, const std::string& text, double pixel_heig
   return cov;
 }
 
-double text_width(Font& f, const std::string& text, double pixel_height) {
-  const float scale = stbtt_ScaleForPixelHeight(&f.info, static_cast<float>(pixel_height));
-  double width = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    int adv, lsb;
-    stbtt_GetCodepointHMetrics(&f.info, text[i], &adv, &lsb);
-    width += adv * scale;
-    if (i + 1 < text.size()) width += stbtt_GetCodepointKernAdvance(&f.info, text[i], text[i + 1]) * scale;
-  }
-  return width;
-}
 
 // Max of the coverage within radius r: the outline behind the letters.
 std::vector<double> dilate(const std::vector<double>& cov, int w, int h, double r) {
