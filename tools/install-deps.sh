@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tarnis needs to build, play and test, when any
-# is missing. Non-interactive; uses sudo when not run as root.
+# Installs the Debian packages Tarnis needs, when any is missing:
+#   install-deps.sh run    what building and playing the show needs
+#   install-deps.sh test   that, and everything the tests, tools and benchmarks use
+# Non-interactive; uses sudo when not run as root.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
-  libsdl2-dev libimgui-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev
-  libopenmpt-dev openmpt123
-  xvfb xdotool x11-utils imagemagick valgrind ffmpeg sox fonts-dejavu-core
-)
+packages=(build-essential cmake pkg-config libsdl2-dev libimgui-dev)
+if [ "${1:-test}" = test ]; then
+  packages+=(
+    clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev
+    libopenmpt-dev openmpt123
+    xvfb xdotool x11-utils imagemagick valgrind ffmpeg sox fonts-dejavu-core
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
