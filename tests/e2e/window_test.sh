@@ -25,9 +25,17 @@ unset WAYLAND_DISPLAY
 work=$(mktemp -d)
 xvfb_pid=
 show_pid=
+xvfb_lock="${TMPDIR:-/tmp}/tarnis-e2e-xvfb.lock"
 cleanup() {
   [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then
+    # A server still shutting down removes its socket files late; the next
+    # server must not take its display number before it is gone.
+    exec 9>"$xvfb_lock"
+    flock 9
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,11 +47,30 @@ fail() {
 
 screen_w=1024 screen_h=768
 if [ "$mode" = fullscreen ]; then screen_w=1280 screen_h=720; fi
-Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+# Each mode has a display number of its own, so that servers of tests running
+# side by side, or one still shutting down, never share one (a server that
+# goes away removes its socket by name). A number that is taken moves on by
+# ten. The check and the start happen under a lock; the server is kept once a
+# client can connect. Without -noreset the server resets whenever its last
+# client leaves, and refuses connections meanwhile: the next program started
+# at that moment would find no display.
+start_xvfb() {
+  local n
+  case $mode in
+    basic) n=91 ;; layouts) n=92 ;; fullscreen) n=93 ;; audio) n=94 ;; show) n=95 ;; *) n=99 ;;
+  esac
+  exec 9>"$xvfb_lock"
+  flock 9
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 10)); done
+  Xvfb ":$n" -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset 2>"$work/xvfb.log" 9>&- &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  flock -u 9
+  exec 9>&-
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+}
+start_xvfb
 
 # Dialog geometry in pixels (dialog units times two).
 DIE_X=194 DIE_Y=103 DEMO_X=40 DEMO_Y=103
