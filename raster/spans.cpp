@@ -310,8 +310,6 @@ inline void fill_words(PackedPixel* d, PackedPixel value, int32_t len) {
   }
 }
 
-inline ptrdiff_t vertex_bytes(int32_t interp_count) { return (6 + interp_count) * 4; }
-
 }  // namespace
 
 void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture,
@@ -320,7 +318,7 @@ void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* textur
   const PackedPixel* lut1 = luts[1];
   // The write of lut0 and the addition of lut1 use the same texel, so both
   // passes are done in one.
-  scan_polygon<2, false>(begin, end, vertex_bytes(2),
+  scan_polygon<2, false>(begin, end, screen_vertex_stride(2),
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t u = q0[0], v = q0[1];
                            const uint32_t du = st[0], dv = st[1];
@@ -334,7 +332,7 @@ void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* textur
 }
 
 void raster_darken(ScreenVertex* begin, ScreenVertex* end) {
-  scan_polygon<0, true>(begin, end, vertex_bytes(0),
+  scan_polygon<0, true>(begin, end, screen_vertex_stride(0),
                         [](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
                           for (int32_t k = 0; k < len; ++k) d[k] = (d[k] >> 2) & 0x3FC7F8FFu;
                         });
@@ -344,7 +342,7 @@ void raster_add_flat(ScreenVertex* begin, ScreenVertex* end, const float* colour
   const uint32_t add = static_cast<uint32_t>(floor_int(colour[0])) |
                        (static_cast<uint32_t>(floor_int(colour[1])) << 11) |
                        (static_cast<uint32_t>(floor_int(colour[2])) << 22);
-  scan_polygon<0, true>(begin, end, vertex_bytes(0),
+  scan_polygon<0, true>(begin, end, screen_vertex_stride(0),
                         [=](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
                           for (int32_t k = 0; k < len; ++k) d[k] += add;
                         });
@@ -362,7 +360,7 @@ void raster_blend_lights(ScreenVertex* begin, ScreenVertex* end, int32_t interp_
 }
 
 void raster_add_ramp(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* ramp) {
-  scan_polygon<1, false>(begin, end, vertex_bytes(1),
+  scan_polygon<1, false>(begin, end, screen_vertex_stride(1),
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t u = q0[0];
                            const uint32_t du = st[0];
@@ -374,7 +372,7 @@ void raster_add_ramp(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* 
 }
 
 void raster_add_texture(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* texture) {
-  scan_polygon<2, false>(begin, end, vertex_bytes(2),
+  scan_polygon<2, false>(begin, end, screen_vertex_stride(2),
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t u = q0[0], v = q0[1];
                            const uint32_t du = st[0], dv = st[1];
@@ -405,7 +403,7 @@ void raster_two_ramps(ScreenVertex* begin, ScreenVertex* end, int32_t interp_cou
 }
 
 void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour) {
-  scan_polygon<0, false>(begin, end, vertex_bytes(0),
+  scan_polygon<0, false>(begin, end, screen_vertex_stride(0),
                          [=](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
                            fill_words(d, colour, len);
                          });

@@ -35,8 +35,7 @@ inline void release_to(uint8_t* mark) { arena_top = mark; }
 
 void draw_walls(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end, uint8_t* mark) {
   ScreenPolygon poly;
-  poly.interp_count = 2;
-  poly.stride = 32;
+  screen_polygon_init(&poly, 2);
   for (int32_t w = 0; w < 6; ++w) {
     const RoomQuad* quad = &room_quads[w];
     const Vec3* points = xf_points(quad->vertex_count, quad->vertices, cam);
@@ -56,8 +55,7 @@ void draw_walls(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_e
 void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end,
                            uint8_t* mark, bool glints) {
   ScreenPolygon poly;
-  poly.interp_count = 0;
-  poly.stride = 24;
+  screen_polygon_init(&poly, 0);
   for (int32_t c = 0; c < cube_count; ++c) {
     const SoftCube* cube = &cubes[c];
     for (int32_t l = 0; l < 2; ++l) {
@@ -85,8 +83,7 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
 void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end) {
   const LightPoolFan* pool = &lamp.pool;
   ScreenPolygon poly;
-  poly.interp_count = 1;
-  poly.stride = 28;
+  screen_polygon_init(&poly, 1);
   const Vec3* points = xf_points(pool->vertex_count, pool->world_points, cam);
   for (int32_t f = 0; f < pool->face_count; ++f) {
     poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
@@ -309,10 +306,9 @@ void draw_mirror(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_
   const MirrorItem* mirror = reinterpret_cast<const MirrorItem*>(item);
   uint8_t* mark = arena_top;
   ScreenPolygon poly;
-  poly.interp_count = 0;
-  poly.stride = 24;
+  screen_polygon_init(&poly, 0);
   poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  arena_check_scratch(4 * sizeof(ScreenVertex));
+  arena_check_scratch(4 * static_cast<size_t>(poly.stride));
   bool reverse = (mirror_depth & 1) == 0;
   for (int32_t k = 0; k < 4; ++k) {
     const Vec3* corner = mirror->corners[reverse ? 3 - k : k];

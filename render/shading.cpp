@@ -11,10 +11,13 @@ inline float* vertex_at(ScreenVertex* base, int32_t stride, int32_t i) {
   return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(base) + static_cast<size_t>(stride) * i);
 }
 
-// The vertices written at arena_top must lie inside the arena; the clipper
-// guards the polygons it appends.
-inline void check_polygon_scratch(int32_t count, int32_t stride) {
-  arena_check_scratch(static_cast<size_t>(count) * stride);
+// A polygon of count vertices with interp_count interpolants, written at
+// arena_top as scratch, which must lie inside the arena (the clipper guards
+// the polygons it appends).
+inline void start_polygon(ScreenPolygon* poly, int32_t interp_count, int32_t count) {
+  screen_polygon_init(poly, interp_count);
+  poly->begin = reinterpret_cast<ScreenVertex*>(arena_top);
+  arena_check_scratch(static_cast<size_t>(count) * poly->stride);
 }
 
 // Indices into the item's vertices in emission order: (a, b, c) in a direct
@@ -62,10 +65,7 @@ void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
   }
 
   ScreenPolygon poly;
-  poly.interp_count = 3 + 2 * layers;
-  poly.stride = 36 + 8 * layers;
-  poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_polygon_scratch(3, poly.stride);
+  start_polygon(&poly, 3 + 2 * layers, 3);
   for (int32_t k = 0; k < 3; ++k) {
     float* v = vertex_at(poly.begin, poly.stride, k);
     int32_t i = e.index[k];
@@ -90,10 +90,7 @@ void draw_aniso_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* c
   emission_order(&e, it->vert_a, it->vert_b, it->vert_c, it->face);
 
   ScreenPolygon poly;
-  poly.interp_count = 2;
-  poly.stride = 32;
-  poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_polygon_scratch(3, poly.stride);
+  start_polygon(&poly, 2, 3);
   const float* aniso0 = it->aniso[0];
   const float* aniso1 = it->aniso[1];
   for (int32_t k = 0; k < 3; ++k) {
@@ -113,10 +110,7 @@ void draw_flat_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
   emission_order(&e, it->vert_a, it->vert_b, it->vert_c, it->face);
 
   ScreenPolygon poly;
-  poly.interp_count = 0;
-  poly.stride = 24;
-  poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_polygon_scratch(3, poly.stride);
+  start_polygon(&poly, 0, 3);
   for (int32_t k = 0; k < 3; ++k) shading_project(e.vert[k], &poly.begin[k].x, &poly.begin[k].y);
   poly.end = poly.begin + 3;
   if (!clip_polygon(clip_begin, clip_end, &poly)) return;
@@ -131,10 +125,7 @@ void draw_glow(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_en
   static const float corner_uv[4][2] = {{17408, 17408}, {48128, 17408}, {48128, 48128}, {17408, 48128}};
 
   ScreenPolygon poly;
-  poly.interp_count = 2;
-  poly.stride = 32;
-  poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-  check_polygon_scratch(4, poly.stride);
+  start_polygon(&poly, 2, 4);
   double h = it->half_size;
   for (int32_t k = 0; k < 4; ++k) {
     float* v = vertex_at(poly.begin, poly.stride, k);

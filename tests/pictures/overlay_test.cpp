@@ -182,7 +182,9 @@ TEST_F(Overlay, IntroPicturesAppearAtTheirTimes) {
     EXPECT_EQ(drawn_in(f, 74, 129, 26, 30), c.late);    // late window left of the early one
     EXPECT_EQ(drawn_in(f, 31, 106, 40, 20), c.banner);  // banner left of both windows
     // The mark is added over the early window.
-    if (c.mark) EXPECT_NE(f.at(185, 210), early_only.at(185, 210));
+    if (c.mark) {
+      EXPECT_NE(f.at(185, 210), early_only.at(185, 210));
+    }
   }
 }
 
