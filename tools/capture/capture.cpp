@@ -48,6 +48,7 @@ constexpr const char* usage_text =
     "  --frames DIR    write the frames as DIR/frame_NNNNNN.png\n"
     "  --video FILE    encode frames and sound into FILE with ffmpeg (must be on PATH)\n"
     "  --wav FILE      write the music of the same stretch (44 100 Hz, 16-bit stereo)\n"
+    "  --digests FILE  write a digest of every frame and of every second of the music (the golden file's form)\n"
     "  --bench         render without writing; print frames per second for each phase\n"
     "  --quiet         no progress bar\n"
     "  --help          this text\n";
@@ -62,7 +63,7 @@ struct Options {
   int fps = 60;
   double start = 0;
   double end = -1;
-  std::string frames_dir, video, wav;
+  std::string frames_dir, video, wav, digests;
   bool bench = false;
   bool quiet = false;
 };
@@ -140,6 +141,8 @@ void parse_args(int argc, char** argv) {
       opt.video = value();
     } else if (a == "--wav") {
       opt.wav = value();
+    } else if (a == "--digests") {
+      opt.digests = value();
     } else if (a == "--bench") {
       opt.bench = true;
     } else if (a == "--quiet") {
@@ -149,8 +152,8 @@ void parse_args(int argc, char** argv) {
     }
   }
   if (opt.end >= 0 && opt.end <= opt.start) fail("--end must lie after --start");
-  if (opt.bench && (!opt.frames_dir.empty() || !opt.video.empty() || !opt.wav.empty()))
-    fail("--bench writes nothing; leave out --frames, --video and --wav");
+  if (opt.bench && (!opt.frames_dir.empty() || !opt.video.empty() || !opt.wav.empty() || !opt.digests.empty()))
+    fail("--bench writes nothing; leave out --frames, --video, --wav and --digests");
 }
 
 bool on_path(const char* program) {
@@ -171,6 +174,57 @@ bool on_path(const char* program) {
 
 void put_u16(FILE* f, uint16_t v) { std::fputc(v & 0xFF, f), std::fputc(v >> 8, f); }
 void put_u32(FILE* f, uint32_t v) { put_u16(f, v & 0xFFFF), put_u16(f, v >> 16); }
+
+// FNV-1a, 64 bits: a digest that tells two frames or two stretches of sound
+// apart, not a protection against anyone.
+constexpr uint64_t fnv_basis = 0xcbf29ce484222325ull;
+uint64_t fnv1a(uint64_t h, const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+  return h;
+}
+
+FILE* digest_file = nullptr;
+
+// Opens the digest file and writes its header and the music's digests, one
+// per second of samples (the last one over the rest), from show time start to
+// end; the frames' digests follow as they are presented.
+bool begin_digests(const std::string& path, double start_s, double end_s) {
+  if (!music_render_begin(embedded_module, embedded_module_size)) {
+    std::fprintf(stderr, "tarnis-capture: the embedded module was refused\n");
+    return false;
+  }
+  digest_file = std::fopen(path.c_str(), "w");
+  if (!digest_file) return false;
+  std::fprintf(digest_file,
+               "# Tarnis golden digests: FNV-1a 64 of each second of the music (16-bit stereo at 44 100 Hz)\n"
+               "# and of each frame's shown pixels (red, green, blue bytes, rows top to bottom).\n"
+               "# Lines: sound SECOND DIGEST; frame INDEX SHOW_MS PHASE DIGEST.\n"
+               "size %dx%d\nfps %d\n",
+               opt.width, opt.height, opt.fps);
+  const uint64_t first = static_cast<uint64_t>(std::floor(start_s * MUSIC_RENDER_RATE));
+  const uint64_t last = static_cast<uint64_t>(std::floor(end_s * MUSIC_RENDER_RATE));
+  std::vector<int16_t> block(2 * MUSIC_RENDER_RATE);
+  for (uint64_t skip = first; skip > 0;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(skip, MUSIC_RENDER_RATE));
+    music_render_frames(block.data(), n);
+    skip -= n;
+  }
+  for (uint64_t done = first, second = 0; done < last; ++second) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(last - done, MUSIC_RENDER_RATE));
+    music_render_frames(block.data(), n);
+    uint8_t bytes[4];
+    uint64_t h = fnv_basis;
+    for (uint32_t i = 0; i < 2 * n; ++i) {
+      const uint16_t v = static_cast<uint16_t>(block[i]);
+      bytes[0] = static_cast<uint8_t>(v), bytes[1] = static_cast<uint8_t>(v >> 8);
+      h = fnv1a(h, bytes, 2);
+    }
+    std::fprintf(digest_file, "sound %llu %016llx\n", static_cast<unsigned long long>(second),
+                 static_cast<unsigned long long>(h));
+    done += n;
+  }
+  return true;
+}
 
 // The music from show time start to end, as 16-bit stereo at 44 100 Hz.
 bool write_wav(const std::string& path, double start_s, double end_s) {
@@ -294,6 +348,11 @@ void finish(int code) {
     video_pipe = nullptr;
     std::remove((opt.video + ".sound.wav").c_str());
   }
+  if (digest_file && std::fclose(digest_file) != 0) {
+    std::fprintf(stderr, "tarnis-capture: cannot write %s\n", opt.digests.c_str());
+    code = code ? code : 1;
+  }
+  digest_file = nullptr;
   if (opt.bench) {
     static const char* names[4] = {"intro", "main", "end", "fade"};
     for (int p = 0; p < 4; ++p) {
@@ -335,7 +394,12 @@ void on_frame() {
       s.seconds += dt;
       s.slowest = std::max(s.slowest, dt);
     } else {
-      if (!opt.frames_dir.empty() || video_pipe) shown_to_rgb();
+      if (!opt.frames_dir.empty() || video_pipe || digest_file) shown_to_rgb();
+      if (digest_file) {
+        std::fprintf(digest_file, "frame %llu %.0f %d %016llx\n", static_cast<unsigned long long>(written), show_ms,
+                     static_cast<int>(timeline_phase),
+                     static_cast<unsigned long long>(fnv1a(fnv_basis, rgb.data(), rgb.size())));
+      }
       if (!opt.frames_dir.empty()) {
         char name[64];
         std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(written));
@@ -376,6 +440,7 @@ int main(int argc, char** argv) {
     if (!video_pipe) fail("cannot start ffmpeg");
   }
   if (!opt.wav.empty() && !write_wav(opt.wav, opt.start, end_s)) fail("cannot write '%s'", opt.wav.c_str());
+  if (!opt.digests.empty() && !begin_digests(opt.digests, opt.start, end_s)) fail("cannot write '%s'", opt.digests.c_str());
 
   // The show itself: answer the dialog, run on the frame clock, no sound
   // device (the music was written above from the same player).

@@ -1,0 +1,5 @@
+# The whole show's frames and sound against the committed golden digests.
+set(golden_dir ${CMAKE_CURRENT_SOURCE_DIR}/golden)
+add_test(NAME golden_digests
+  COMMAND ${golden_dir}/check_digests.sh ${golden_dir}/show_320x240.digests $<TARGET_FILE:tarnis-capture>)
+set_tests_properties(golden_digests PROPERTIES TIMEOUT 600 LABELS whole_show)
