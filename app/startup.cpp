@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/clock.h"
-#include "app/fpmath.h"
+#include "core/clock.h"
+#include "core/fpmath.h"
 #include "app/setup_dialog.h"
 #include "app/timeline.h"
 #include "display/display.h"

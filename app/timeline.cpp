@@ -1,6 +1,6 @@
 #include "app/timeline.h"
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "display/display.h"
 #include "display/framebuffer.h"
 #include "display/pictures.h"

@@ -5,8 +5,8 @@
 #include <cfenv>
 #include <cstring>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "scene/physics.h"
 #include "scene/soft_cube.h"
 

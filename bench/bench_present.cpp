@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "display/display_desc.h"
 #include "display/framebuffer.h"
 #include "display/row_convert.h"

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "raster/spans.h"
 

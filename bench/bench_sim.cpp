@@ -8,9 +8,9 @@
 #include <chrono>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/clock.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/clock.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "render/renderer.h"
 #include "scene/scene.h"

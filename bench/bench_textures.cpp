@@ -5,8 +5,8 @@
 
 #include <cfenv>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "render/textures.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/arena.h"
+#include "core/arena.h"
 
 ChannelLut* channel_lut = nullptr;
 alignas(64) ModulateLut modulate_c0[MODULATE_LUT_SIZE];

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "display/display_desc.h"
-#include "raster/screen_polygon.h"
+#include "core/screen_polygon.h"
 
 using PackedPixel = uint32_t;
 

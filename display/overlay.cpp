@@ -1,6 +1,6 @@
 #include "display/overlay.h"
 
-#include "app/fpmath.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cwchar>
 
-#include "app/fpmath.h"
+#include "core/fpmath.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,5 +1,5 @@
 // The eight span rasterizers: each fills one convex, clipped screen polygon
-// (vertices from begin to end, see raster/screen_polygon.h) into the frame
+// (vertices from begin to end, see core/screen_polygon.h) into the frame
 // buffer of the viewport, one horizontal span per pixel row.
 //
 // Coverage: pixel (c, r) is drawn when the polygon's boundary at height r + 1
@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "display/framebuffer.h"
-#include "raster/screen_polygon.h"
+#include "core/screen_polygon.h"
 
 // 2 interpolants (u, v), stride 32, front only. t = texture[v][u] (16 bits);
 // pixel = luts[0][t], then pixel += luts[1][t]. Each lut has 65 536 entries.

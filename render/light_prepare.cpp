@@ -2,7 +2,6 @@
 // single operations so that those link without the scene's instances.
 #include "render/light_projection.h"
 #include "render/paths.h"
-#include "scene/lamp.h"
 
 void light_prepare_frame(const Frame* cam) {
   for (int32_t w = 0; w < 6; ++w) {

@@ -1,8 +1,7 @@
 #include "render/light_projection.h"
 
-#include "app/arena.h"
-#include "app/fpmath.h"
-#include "scene/lamp.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 
 namespace {
 // An array of the given bytes taken at arena_top, not cleared; the top moves

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "display/framebuffer.h"
 
 int32_t mirror_depth = 0;

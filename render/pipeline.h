@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "raster/screen_polygon.h"
+#include "core/screen_polygon.h"
 #include "render/scene_types.h"
 #include "render/vec3.h"
 

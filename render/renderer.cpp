@@ -1,16 +1,14 @@
 #include "render/renderer.h"
 
-#include "app/arena.h"
-#include "app/clock.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/clock.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "raster/spans.h"
 #include "render/light_projection.h"
 #include "render/paths.h"
 #include "render/pipeline.h"
 #include "render/shading.h"
-#include "scene/lamp.h"
-#include "scene/rope.h"
 
 namespace {
 

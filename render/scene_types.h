@@ -129,11 +129,55 @@ struct Rope {
   float* aniso[2];  // per frame, per light
 };
 
+struct JumpSequence;  // scene/lamp_motion.h
+struct AngleKey;      // scene/lamp_motion.h
+
+// The lamp: the renderer reads lamp.parts (part 2 is the shade: its first 24
+// faces are the bulb disc, its face_count counts the faces after them) and
+// lamp.pool; the scene moves the rest.
+
+constexpr int32_t LAMP_PART_COUNT = 5;
+// Part indices in lamp.parts.
+constexpr int32_t LAMP_LOWER_ARM = 0;
+constexpr int32_t LAMP_UPPER_ARM = 1;
+constexpr int32_t LAMP_SHADE = 2;
+constexpr int32_t LAMP_NECK = 3;
+constexpr int32_t LAMP_BASE = 4;
+// Faces of the shade mesh before its face_count: the bulb disc.
+constexpr int32_t LAMP_BULB_FACES = 24;
+
+struct Lamp {
+  uint8_t keyed;          // 1 while the base stands and the arm follows a jump sequence
+  uint8_t segment_start;  // 1 when the next tick begins a new sequence or flight
+  MassPoint top;          // top of the arm, where neck and shade hang
+  MassPoint foot;         // centre of the base
+  MassPoint aim;          // head-aim point, about 1 from top
+  MassPoint tilt;         // base-tilt point, 1 from foot along the surface's downward normal
+  JumpSequence* sequence;  // current jump sequence
+  int32_t segment_start_tick;
+  int32_t segment_duration;
+  // The current Hermite segment of the arm, in the heading plane (forward, up).
+  double p0[2];
+  double t0[2];
+  double t1[2];
+  double p1[2];
+  double next_t0[2];
+  const AngleKey* heading_cursor;
+  double cos_heading, sin_heading;
+  const AngleKey* pitch_cursor;
+  double cos_pitch, sin_pitch;
+  int32_t part_count;  // 5
+  LampPart* parts;     // lower arm, upper arm, shade, neck, base
+  LightPoolFan pool;
+};
+
+
 // ---- the scene's instances (defined where they are built) ----
 constexpr int32_t cube_count = 2;
 extern RoomQuad room_quads[6];   // scene/room
 extern SoftCube cubes[2];        // scene/soft_cube
 extern Rope rope;                // scene/rope
+extern Lamp lamp;                // scene/lamp
 extern uint8_t rope_active;      // set by the simulation
 
 // ---- lights and textures (render/textures, render/paths) ----

@@ -1,6 +1,6 @@
 #include "render/shading.h"
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "raster/spans.h"
 #include "render/pipeline.h"
 

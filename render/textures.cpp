@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 
 const Vec3 light_colour[2] = {{0.528f, 0.45f, 0.06f}, {0.6f, 0.24f, 0.15f}};
 const Vec3 lamp_colour = {0.5f, 0.5f, 0.7f};

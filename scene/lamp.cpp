@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "scene/lamp_motion.h"
 
 Lamp lamp;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "render/vec3.h"
 
 RoomQuad room_quads[6];

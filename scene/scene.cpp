@@ -1,6 +1,6 @@
 #include "scene/scene.h"
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "display/framebuffer.h"
 #include "render/paths.h"
 #include "render/textures.h"

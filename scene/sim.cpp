@@ -3,7 +3,7 @@
 // the part of the current tick the clock has passed.
 #include "scene/sim.h"
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "scene/lamp.h"
 #include "scene/lamp_motion.h"
 #include "scene/physics.h"

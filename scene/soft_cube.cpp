@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "render/vec3.h"
 #include "scene/lamp.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/clock.h"
+#include "core/arena.h"
+#include "core/clock.h"
 #include "app/setup_dialog.h"
 #include "app/startup.h"
 #include "app/timeline.h"

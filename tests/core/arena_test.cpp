@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "platform/headless/headless.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/arena.h"
+#include "core/arena.h"
 #include "display/display_desc.h"
 #include "display/framebuffer.h"
 

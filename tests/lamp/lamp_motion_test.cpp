@@ -4,8 +4,8 @@
 #include <cfenv>
 #include <cmath>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "scene/lamp.h"
 #include "scene/lamp_motion.h"
 #include "scene/physics.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "render/light_projection.h"
 #include "scene/lamp.h"
 

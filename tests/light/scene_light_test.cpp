@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/arena.h"
-#include "app/clock.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/clock.h"
+#include "core/fpmath.h"
 #include "platform/headless/headless.h"
 #include "render/light_projection.h"
 #include "render/paths.h"

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "render/pipeline.h"
 

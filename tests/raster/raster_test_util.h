@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
-#include "raster/screen_polygon.h"
+#include "core/screen_polygon.h"
 
 // A polygon with interp_count interpolants per vertex, laid out exactly as
 // the rasterizers read it (stride = (6 + interp_count) * 4 bytes).

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/clock.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/clock.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "platform/headless/headless.h"
 #include "render/light_projection.h"

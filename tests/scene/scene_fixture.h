@@ -6,8 +6,8 @@
 #include <cfenv>
 #include <cmath>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "render/scene_types.h"
 
 class SceneTest : public ::testing::Test {

@@ -3,8 +3,8 @@
 #include <cfenv>
 #include <cmath>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "scene/lamp.h"
 #include "scene/room.h"

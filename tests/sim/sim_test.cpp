@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/clock.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/clock.h"
+#include "core/fpmath.h"
 #include "scene/lamp.h"
 #include "scene/lamp_motion.h"
 #include "scene/rope.h"

@@ -5,7 +5,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "app/fpmath.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "render/paths.h"
 

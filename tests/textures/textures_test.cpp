@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "render/textures.h"
 
 namespace {

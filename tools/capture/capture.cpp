@@ -21,8 +21,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "app/arena.h"
-#include "app/clock.h"
+#include "core/arena.h"
+#include "core/clock.h"
 #include "app/setup_dialog.h"
 #include "app/startup.h"
 #include "app/timeline.h"

@@ -15,8 +15,8 @@
 #include <stb_image_write.h>
 #include <stb_easy_font.h>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "raster/spans.h"
 #include "render/pipeline.h"

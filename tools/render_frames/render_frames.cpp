@@ -17,9 +17,9 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "app/arena.h"
-#include "app/clock.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/clock.h"
+#include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "render/renderer.h"
 #include "scene/scene.h"

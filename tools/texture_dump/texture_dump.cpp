@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/arena.h"
-#include "app/fpmath.h"
+#include "core/arena.h"
+#include "core/fpmath.h"
 #include "render/textures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/arena.h"
+#include "core/arena.h"
 
 #include <cstdio>
 #include <cstdlib>
