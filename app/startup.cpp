@@ -32,21 +32,27 @@ namespace {
 
 }  // namespace
 
-void app_main() {
+bool app_choose() {
   windowed = 0;
   display_desc.width = 512;
   display_desc.height = 384;
   setup_done = 0;
   setup_cancelled = 0;
-
   setup_dialog_run();
-  if (setup_cancelled) plat_exit(EXIT_DIE);
+  return !setup_cancelled;
+}
 
+void app_start() {
   if (!display_open(&display_desc, 1)) display_failed();
   fpmath_round_down();
   build_modulate_luts();
   scene_init(display_desc.width, display_desc.height);
   build_channel_lut();
   music_start();
+}
+
+void app_main() {
+  if (!app_choose()) plat_exit(EXIT_DIE);
+  app_start();
   timeline_run();
 }

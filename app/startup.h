@@ -6,5 +6,17 @@
 constexpr int EXIT_DIE = -1;         // the viewer chose "Die"
 constexpr int EXIT_NO_DISPLAY = 2;   // the display could not be opened
 
-// The process entry of the show; ends the process, never returns.
+// The process entry of the show: app_choose, app_start, timeline_run. Ends
+// the process, never returns.
 [[noreturn]] void app_main();
+
+// The two halves of the start-up, for a host that asks for the choices its
+// own way and runs the frames itself (timeline_begin, then timeline_step):
+// Runs the setup dialog over the defaults (512x384 fullscreen, when there is
+// no dialog). False when the viewer chose "Die".
+bool app_choose();
+// Everything after the dialog, for the chosen size and output: the display,
+// the number mode, the tables, the scene and the music.
+// Ends the process with EXIT_NO_DISPLAY and a message when the display
+// cannot be opened.
+void app_start();

@@ -35,45 +35,62 @@ int app_end_frame() {
   return 0;
 }
 
-void timeline_run() {
+void timeline_begin() {
   DemoClock& clock = demo_clock;
   timeline_phase = TIMELINE_INTRO;
   clock.now_ms = 0;
   clock.phase_start_ms = clock.now_ms;
   clock.start_tick = plat_ticks_ms();
+}
 
-  do {
-    clock.phase_ms = clock.now_ms - clock.phase_start_ms;
-    clear_frame();
-    pictures_intro(clock.phase_ms);
-    present_and_end_frame();
-  } while (clock.phase_ms < INTRO_MS);
+// Each phase takes its time from the clock at the top of the frame, draws,
+// presents, and then tests whether it goes on on that same phase time: the
+// frame that ends a phase is still drawn and shown.
+bool timeline_step() {
+  DemoClock& clock = demo_clock;
+  switch (timeline_phase) {
+    case TIMELINE_INTRO:
+      clock.phase_ms = clock.now_ms - clock.phase_start_ms;
+      clear_frame();
+      pictures_intro(clock.phase_ms);
+      present_and_end_frame();
+      if (clock.phase_ms >= INTRO_MS) {
+        show_finished = 0;
+        begin_phase(TIMELINE_MAIN);
+      }
+      return true;
+    case TIMELINE_MAIN:
+      // Phase time runs at 1.5 times real time here.
+      clock.phase_ms = ((clock.now_ms - clock.phase_start_ms) * 3) / 2;
+      sim_step();
+      render_frame();
+      if (clock.phase_ms < TITLE_FADE_MS) title_fade(1.0f - static_cast<float>(clock.phase_ms) * 0.0005f);
+      present_and_end_frame();
+      if (show_finished != 0) begin_phase(TIMELINE_END);
+      return true;
+    case TIMELINE_END:
+      clock.phase_ms = clock.now_ms - clock.phase_start_ms;
+      clear_frame();
+      pictures_end(clock.phase_ms);
+      present_and_end_frame();
+      if (clock.phase_ms >= END_MS) begin_phase(TIMELINE_FADE);
+      return true;
+    case TIMELINE_FADE:
+      clock.phase_ms = clock.now_ms - clock.phase_start_ms;
+      clear_frame();
+      if (clock.phase_ms < FADE_MS) end_fade(1.0f - static_cast<float>(clock.phase_ms) * 0.001f);
+      present_and_end_frame();
+      if (clock.phase_ms < FADE_MS) return true;
+      timeline_phase = TIMELINE_OVER;
+      return false;
+    default:
+      return false;
+  }
+}
 
-  show_finished = 0;
-  begin_phase(TIMELINE_MAIN);
-  do {
-    clock.phase_ms = ((clock.now_ms - clock.phase_start_ms) * 3) / 2;
-    sim_step();
-    render_frame();
-    if (clock.phase_ms < TITLE_FADE_MS) title_fade(1.0f - static_cast<float>(clock.phase_ms) * 0.0005f);
-    present_and_end_frame();
-  } while (show_finished == 0);
-
-  begin_phase(TIMELINE_END);
-  do {
-    clock.phase_ms = clock.now_ms - clock.phase_start_ms;
-    clear_frame();
-    pictures_end(clock.phase_ms);
-    present_and_end_frame();
-  } while (clock.phase_ms < END_MS);
-
-  begin_phase(TIMELINE_FADE);
-  do {
-    clock.phase_ms = clock.now_ms - clock.phase_start_ms;
-    clear_frame();
-    if (clock.phase_ms < FADE_MS) end_fade(1.0f - static_cast<float>(clock.phase_ms) * 0.001f);
-    present_and_end_frame();
-  } while (clock.phase_ms < FADE_MS);
-
+void timeline_run() {
+  timeline_begin();
+  while (timeline_step()) {
+  }
   plat_exit(0);
 }

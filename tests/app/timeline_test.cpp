@@ -105,6 +105,7 @@ class StartupTest : public testing::Test {
     quit_phase = -1;
     quit_sent = false;
     quit_requested = 0;
+    show_finished = 0;
     app_active = 0;
     dd_surfaces_ready = 0;
   }
@@ -177,6 +178,35 @@ TEST_F(StartupTest, WholeShowPlaysTheFourPhasesOnTheirBoundariesAndEndsWithZero)
   EXPECT_EQ(main.back().finished, 1);
   EXPECT_GE(main.back().phase_ms, 742 * 256);
   EXPECT_EQ(headless_display_state()->blits, static_cast<int32_t>(frames.size()));
+}
+
+// A host that owns the frame loop (the browser) starts the show in halves
+// and steps it: it must see exactly the frames the native loop shows, an end
+// after the fade's last one, and nothing drawn by steps after that.
+TEST_F(StartupTest, SteppedShowShowsTheSameFramesAsTheLoopAndThenStops) {
+  answer_demo(0, true);
+  ASSERT_EQ(run(), 0);
+  const std::vector<Frame> looped = frames;
+
+  SetUp();
+  answer_demo(0, true);
+  ASSERT_TRUE(app_choose());
+  app_start();
+  timeline_begin();
+  size_t steps = 0;
+  while (timeline_step()) ++steps;
+  ++steps;  // the step that showed the fade's last frame and said so
+  EXPECT_EQ(timeline_phase, TIMELINE_OVER);
+  ASSERT_EQ(frames.size(), looped.size());
+  EXPECT_EQ(steps, frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i].phase, looped[i].phase) << i;
+    ASSERT_EQ(frames[i].phase_ms, looped[i].phase_ms) << i;
+    ASSERT_EQ(frames[i].finished, looped[i].finished) << i;
+  }
+  const int32_t blits = headless_display_state()->blits;
+  EXPECT_FALSE(timeline_step());
+  EXPECT_EQ(headless_display_state()->blits, blits);
 }
 
 TEST_F(StartupTest, EscapeOrCloseEndsTheFrameWithZeroInEveryPhase) {
