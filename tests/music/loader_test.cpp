@@ -6,25 +6,24 @@
 
 namespace {
 
-using xmb::Cell;
+using xmw::Cell;
 
-xmb::Module one_channel_module() {
-  xmb::Module m;
-  m.patterns.push_back(xmb::empty_pattern(4, 1));
-  m.instruments.push_back(xmb::one_sample(xmb::dc_sample(256, 16)));
+xmw::Module one_channel_module() {
+  xmw::Module m = test_module();
+  m.patterns.push_back(xmw::make_pattern(4, 1));
+  m.instruments.push_back(one_sample(dc_sample(1, 16)));
   return m;
 }
 
 TEST(Loader, ReadsTheHeaderIntoTheSong) {
-  xmb::Module m;
-  m.channels = 3;
+  xmw::Module m = test_module(3);
   m.orders = {1, 0, 1};
   m.restart = 2;
   m.linear = false;
   m.tempo = 5;
   m.bpm = 140;
-  m.patterns = {xmb::empty_pattern(8, 3), xmb::empty_pattern(16, 3)};
-  const Song* song = load_module(m.bytes());
+  m.patterns = {xmw::make_pattern(8, 3), xmw::make_pattern(16, 3)};
+  const Song* song = load_module(xmw::xm_write(m));
   ASSERT_NE(song, nullptr);
   EXPECT_EQ(song->song_length, 3);
   EXPECT_EQ(song->restart_position, 2);
@@ -43,11 +42,10 @@ TEST(Loader, ReadsTheHeaderIntoTheSong) {
 }
 
 TEST(Loader, UnpacksCellsByteByByte) {
-  xmb::Module m;
-  m.channels = 2;
-  xmb::Pattern p;
+  xmw::Module m = test_module(2);
+  xmw::Pattern p;
   p.rows = 4;
-  p.raw = {
+  p.packed = {
       0x80,                     // row 0 ch 0: empty, one byte
       0x00, 0x02, 0x10, 0x0C, 0x20,  // row 0 ch 1: unpacked, no note, 5 bytes
       0x83, 97, 0x81,           // row 1 ch 0: note 97 (key-off) and instrument 129 (none)
@@ -58,7 +56,7 @@ TEST(Loader, UnpacksCellsByteByByte) {
       0x90, 0x33,               // row 3 ch 1: parameter only
   };
   m.patterns.push_back(p);
-  const Song* song = load_module(m.bytes());
+  const Song* song = load_module(xmw::xm_write(m));
   ASSERT_NE(song, nullptr);
   const PatternCell* c = song->patterns[0].cells;
   struct Expected {
@@ -81,17 +79,13 @@ TEST(Loader, UnpacksCellsByteByByte) {
 }
 
 TEST(Loader, EmptyAndMissingPatternsHoldEmptyRows) {
-  xmb::Module m;
-  m.channels = 2;
+  xmw::Module m = test_module(2);
   m.orders = {0, 2, 1};
-  xmb::Pattern zero;
-  zero.rows = 32;
-  zero.zero_packed_size = true;
-  m.patterns.push_back(zero);
-  xmb::Pattern filled = xmb::empty_pattern(4, 2);
+  m.patterns.push_back(xmw::make_pattern(32, 2));  // all empty: written with packed size 0
+  xmw::Pattern filled = xmw::make_pattern(4, 2);
   filled.cells[0] = Cell{49, 1, 0, 0, 0};
   m.patterns.push_back(filled);
-  const Song* song = load_module(m.bytes());
+  const Song* song = load_module(xmw::xm_write(m));
   ASSERT_NE(song, nullptr);
   EXPECT_EQ(song->patterns_used, 3);
   EXPECT_EQ(song->pattern_count, 3);
@@ -104,29 +98,29 @@ TEST(Loader, EmptyAndMissingPatternsHoldEmptyRows) {
 }
 
 TEST(Loader, SamplesBecomeSixteenBitFramesWithNeighbours) {
-  xmb::Module m = one_channel_module();
-  xmb::Instrument ins;
+  xmw::Module m = one_channel_module();
+  xmw::Instrument ins;
   // 8-bit, forward loop over 32..79 of 80 frames.
-  xmb::Sample fwd;
-  for (int i = 0; i < 80; ++i) fwd.frames.push_back(static_cast<int16_t>(((i * 37) % 200 - 100) * 256));
-  fwd.loop = 1;
+  xmw::Sample fwd;
+  for (int i = 0; i < 80; ++i) fwd.data8.push_back(static_cast<int8_t>((i * 37) % 200 - 100));
+  fwd.loop = xmw::Loop::forward;
   fwd.loop_start = 32;
   fwd.loop_length = 48;
   // 16-bit, ping-pong loop over the same frames.
-  xmb::Sample pp = fwd;
-  pp.sixteen = true;
-  pp.loop = 2;
-  for (int i = 0; i < 80; ++i) pp.frames[i] = static_cast<int16_t>(i * 811 - 30000);
+  xmw::Sample pp = fwd;
+  pp.sixteen_bit = true;
+  pp.loop = xmw::Loop::ping_pong;
+  for (int i = 0; i < 80; ++i) pp.data16.push_back(static_cast<int16_t>(i * 811 - 30000));
   // Asks for a loop of length 0: no loop.
-  xmb::Sample none = xmb::dc_sample(-512, 20, 1);
+  xmw::Sample none = dc_sample(-2, 20);
   none.loop_length = 0;
   none.loop_start = 5;
   ins.samples = {fwd, pp, none};
   ins.fadeout = 4095;
   ins.keymap[10] = 1;
   ins.keymap[95] = 2;
-  m.instruments = {ins, xmb::Instrument{}};
-  const Song* song = load_module(m.bytes());
+  m.instruments = {ins, xmw::Instrument{}};
+  const Song* song = load_module(xmw::xm_write(m));
   ASSERT_NE(song, nullptr);
   ASSERT_EQ(song->instrument_count, 2);
   const Instrument& loaded = song->instruments[0];
@@ -140,7 +134,7 @@ TEST(Loader, SamplesBecomeSixteenBitFramesWithNeighbours) {
   EXPECT_EQ(f->loop_kind, LOOP_FORWARD);
   EXPECT_EQ(f->bits, 16);
   EXPECT_EQ(f->length, 80u);
-  for (int i = 0; i < 80; ++i) ASSERT_EQ(f->data[i], fwd.frames[i]) << i;
+  for (int i = 0; i < 80; ++i) ASSERT_EQ(f->data[i], fwd.data8[i] * 256) << i;
   EXPECT_EQ(f->data[80], f->data[32]);
   EXPECT_EQ(f->data[-1], 0);
   for (int i = 81; i < 88; ++i) EXPECT_EQ(f->data[i], 0);
@@ -150,7 +144,7 @@ TEST(Loader, SamplesBecomeSixteenBitFramesWithNeighbours) {
   EXPECT_EQ(p->length, 80u);  // 160 bytes
   EXPECT_EQ(p->loop_start, 32u);
   EXPECT_EQ(p->loop_length, 48u);
-  for (int i = 0; i < 80; ++i) ASSERT_EQ(p->data[i], pp.frames[i]) << i;
+  for (int i = 0; i < 80; ++i) ASSERT_EQ(p->data[i], pp.data16[i]) << i;
   EXPECT_EQ(p->data[80], p->data[79]);
   EXPECT_EQ(p->data[-1], 0);
 
@@ -180,12 +174,12 @@ TEST(Loader, KeepsDamagedLoopsInsideTheirSample) {
       {0xfffffff0u, 0x20, LOOP_NONE, 0, 40},
   };
   for (const Case& c : cases) {
-    xmb::Module m = one_channel_module();
-    xmb::Sample s = xmb::dc_sample(256, 40, 1);
+    xmw::Module m = one_channel_module();
+    xmw::Sample s = dc_sample(1, 40);
     s.loop_start = c.loop_start;
     s.loop_length = c.loop_length;
-    m.instruments = {xmb::one_sample(s)};
-    const Song* song = load_module(m.bytes());
+    m.instruments = {one_sample(s)};
+    const Song* song = load_module(xmw::xm_write(m));
     ASSERT_NE(song, nullptr);
     const Sample* loaded = song->instruments[0].samples[0];
     EXPECT_EQ(loaded->loop_kind, c.kind) << c.loop_start;
@@ -197,44 +191,46 @@ TEST(Loader, KeepsDamagedLoopsInsideTheirSample) {
 TEST(Loader, RefusesWhatItCannotHold) {
   struct Case {
     const char* what;
-    void (*damage)(xmb::Module&);
+    void (*damage)(xmw::Module&);
   };
   const Case cases[] = {
-      {"wrong ID", [](xmb::Module& m) { m.id = "Extended Module! "; }},
-      {"33 channels", [](xmb::Module& m) { m.channels_override = 33; }},
-      {"129 instruments", [](xmb::Module& m) { m.instruments_override = 129; }},
-      {"17 samples", [](xmb::Module& m) { m.instruments[0].sample_count_override = 17; }},
-      {"no orders", [](xmb::Module& m) { m.song_length_override = 0; }},
-      {"257 orders", [](xmb::Module& m) { m.song_length_override = 257; }},
-      {"sample data past the end", [](xmb::Module& m) { m.instruments[0].samples[0].frames.resize(4000); }},
+      {"wrong ID", nullptr},
+      {"33 channels", [](xmw::Module& m) { m.channels = 33; }},
+      {"129 instruments", [](xmw::Module& m) { m.instruments.resize(129); }},
+      {"17 samples", [](xmw::Module& m) { m.instruments[0].samples.resize(17, dc_sample(1, 4)); }},
+      {"no orders", [](xmw::Module& m) { m.orders.clear(); }},
+      {"257 orders", [](xmw::Module& m) { m.orders.resize(257, 0); }},
+      {"sample data past the end", [](xmw::Module& m) { m.instruments[0].samples[0].data8.resize(4000); }},
   };
   for (const Case& c : cases) {
-    xmb::Module m = one_channel_module();
-    c.damage(m);
-    std::vector<uint8_t> bytes = m.bytes();
+    xmw::Module m = one_channel_module();
+    if (c.damage) c.damage(m);
+    std::vector<uint8_t> bytes = xmw::xm_write(m);
+    if (!c.damage) bytes[15] = '!';
     if (std::string(c.what) == "sample data past the end") bytes.pop_back();
     EXPECT_EQ(load_module(bytes), nullptr) << c.what;
   }
-  xmb::Module fine = one_channel_module();
-  EXPECT_NE(load_module(fine.bytes()), nullptr);
-  fine.channels_override = 32;
-  EXPECT_NE(load_module(fine.bytes()), nullptr);
+  xmw::Module fine = one_channel_module();
+  EXPECT_NE(load_module(xmw::xm_write(fine)), nullptr);
+  fine.channels = 32;
+  EXPECT_NE(load_module(xmw::xm_write(fine)), nullptr);
 }
 
 TEST(Loader, EveryTruncationLoadsOrIsRefused) {
-  xmb::Module m;
-  m.channels = 2;
+  xmw::Module m = test_module(2);
   m.orders = {0, 1};
   m.restart = 5;  // beyond the song: playback restarts at order 0
-  xmb::Pattern p = xmb::empty_pattern(8, 2);
+  xmw::Pattern p = xmw::make_pattern(8, 2);
   p.cells[0] = Cell{49, 1, 0, 0, 0x37};
   p.cells[3] = Cell{97, 2, 0, 0x0E, 0x61};
-  m.patterns = {p, xmb::empty_pattern(2, 2)};
-  xmb::Sample pp = xmb::dc_sample(1024, 50, 2);
-  pp.sixteen = true;
-  m.instruments = {xmb::one_sample(xmb::dc_sample(256, 30)), xmb::one_sample(pp)};
-  const std::vector<uint8_t> whole = m.bytes();
-  std::vector<int16_t> pcm(2 * 3000);
+  m.patterns = {p, xmw::make_pattern(2, 2)};
+  xmw::Sample pp;
+  pp.sixteen_bit = true;
+  pp.data16.assign(50, 1024);
+  pp.loop = xmw::Loop::ping_pong;
+  pp.loop_length = 50;
+  m.instruments = {one_sample(dc_sample(1, 30)), one_sample(pp)};
+  const std::vector<uint8_t> whole = xmw::xm_write(m);
   int loaded = 0;
   for (size_t n = 0; n <= whole.size(); ++n) {
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));

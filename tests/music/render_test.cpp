@@ -7,20 +7,20 @@
 
 namespace {
 
-using xmb::Cell;
+using xmw::Cell;
 
 std::vector<uint8_t> two_order_module() {
-  xmb::Module m;
+  xmw::Module m = test_module();
   m.tempo = 3;
   m.orders = {0, 1, 0};
   m.restart = 1;
-  m.patterns = {xmb::empty_pattern(4, 1), xmb::empty_pattern(2, 1)};
+  m.patterns = {xmw::make_pattern(4, 1), xmw::make_pattern(2, 1)};
   m.patterns[0].cells[0] = Cell{49, 1, 0, 0, 0};
   m.patterns[0].cells[1] = Cell{0, 0, 0, 0xE, 0x60};
   m.patterns[0].cells[2] = Cell{0, 0, 0, 0xE, 0x61};  // rows 1 and 2 twice
   m.patterns[1].cells[1] = Cell{0, 0, 0, 0xF, 0x64};  // BPM 100 from the last row of order 1
-  m.instruments.push_back(xmb::one_sample(xmb::dc_sample(256 * 40, 100, 1)));
-  return m.bytes();
+  m.instruments.push_back(one_sample(dc_sample(40, 100)));
+  return xmw::xm_write(m);
 }
 
 TEST(Render, OnePassOfTheOrdersInFrames) {

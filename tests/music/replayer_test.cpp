@@ -7,21 +7,21 @@
 
 namespace {
 
-using xmb::Cell;
+using xmw::Cell;
 
 // A one-channel module with one pattern of `rows` rows whose cells the test
 // sets; instrument 1 is a looping 8-bit sample.
 struct OneChannel {
-  xmb::Module m;
+  xmw::Module m = test_module();
   OneChannel(int rows = 16, int tempo = 6) {
     m.tempo = tempo;
-    m.patterns.push_back(xmb::empty_pattern(rows, 1));
-    xmb::Sample s = xmb::dc_sample(256 * 10, 64, 1);
+    m.patterns.push_back(xmw::make_pattern(rows, 1));
+    xmw::Sample s = dc_sample(10, 64);
     s.panning = 128;
-    m.instruments.push_back(xmb::one_sample(s));
+    m.instruments.push_back(one_sample(s));
   }
   Cell& cell(int row) { return m.patterns[0].cells[row]; }
-  Song* start() { return start_module(m.bytes()); }
+  Song* start() { return start_module(xmw::xm_write(m)); }
 };
 
 void run_ticks(Song* song, int ticks) {
@@ -180,12 +180,12 @@ TEST(Replayer, PatternLoopPlaysRowsThreeTimes) {
 }
 
 TEST(Replayer, OrdersWrapToTheRestartPosition) {
-  xmb::Module m;
+  xmw::Module m = test_module();
   m.tempo = 1;
   m.orders = {0, 1, 2};
   m.restart = 1;
-  m.patterns = {xmb::empty_pattern(2, 1), xmb::empty_pattern(3, 1), xmb::empty_pattern(1, 1)};
-  Song* song = start_module(m.bytes());
+  m.patterns = {xmw::make_pattern(2, 1), xmw::make_pattern(3, 1), xmw::make_pattern(1, 1)};
+  Song* song = start_module(xmw::xm_write(m));
   std::vector<int> orders;
   for (int i = 0; i < 2 + 3 + 1 + 3 + 1 + 1; ++i) {
     xm_tick(song);
@@ -220,8 +220,8 @@ TEST(Replayer, KeyOffSilencesUntilTheNextInstrument) {
 
 TEST(Replayer, TonePortamentoSlidesWithoutRestarting) {
   OneChannel t(8, 4);
-  xmb::Sample other = xmb::dc_sample(-2560, 64, 1);
-  t.m.instruments.push_back(xmb::one_sample(other));
+  xmw::Sample other = dc_sample(-10, 64);
+  t.m.instruments.push_back(one_sample(other));
   t.cell(0) = Cell{49, 1, 0, 0, 0};
   t.cell(1) = Cell{51, 2, 0, 0x3, 0x08};  // up two semitones: 128 linear period units, 32 per tick
   Song* song = t.start();
@@ -255,7 +255,7 @@ TEST(Replayer, PortamentoDownRaisesThePeriod) {
 
 TEST(Replayer, SampleOffsetWithinAndPastTheLoop) {
   OneChannel t(8, 2);
-  t.m.instruments[0].samples[0] = xmb::dc_sample(2560, 600, 0);  // no loop
+  t.m.instruments[0].samples[0] = dc_sample(10, 600, xmw::Loop::none);  // no loop
   t.cell(0) = Cell{49, 1, 0, 0x9, 0x02};
   t.cell(1) = Cell{49, 1, 0, 0x9, 0x03};  // 768 is past the end: restart from 0
   Song* song = t.start();
@@ -296,15 +296,14 @@ TEST(Replayer, NoteDelayStartsOnItsTick) {
 }
 
 TEST(Replayer, NewNotesAlternateBetweenTheVoicesOfAPair) {
-  xmb::Module m;
-  m.channels = 2;
+  xmw::Module m = test_module(2);
   m.tempo = 1;
-  m.patterns.push_back(xmb::empty_pattern(4, 2));
-  m.instruments.push_back(xmb::one_sample(xmb::dc_sample(2560, 64, 1)));
+  m.patterns.push_back(xmw::make_pattern(4, 2));
+  m.instruments.push_back(one_sample(dc_sample(10, 64)));
   m.patterns[0].cells[0 * 2 + 1] = Cell{49, 1, 0, 0, 0};
   m.patterns[0].cells[1 * 2 + 1] = Cell{53, 1, 0, 0, 0};
   m.patterns[0].cells[2 * 2 + 1] = Cell{56, 1, 0, 0, 0};
-  Song* song = start_module(m.bytes());
+  Song* song = start_module(xmw::xm_write(m));
   xm_tick(song);
   EXPECT_EQ(channel_table[1].voice, &voice_pool[1]);
   voice_pool[1].current_left = 63 * 256;

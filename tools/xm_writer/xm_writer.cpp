@@ -78,10 +78,10 @@ std::vector<uint8_t> xm_write(const Module& m) {
   for (size_t i = 0; i < 256; ++i) o.u8(i < m.orders.size() ? m.orders[i] : 0);
 
   for (const Pattern& p : m.patterns) {
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> packed = p.packed;
     bool all_empty = true;
     for (const Cell& c : p.cells) all_empty = all_empty && empty(c);
-    if (!all_empty)
+    if (packed.empty() && !all_empty)
       for (const Cell& c : p.cells) pack_cell(packed, c);
     o.u32(9);
     o.u8(0);

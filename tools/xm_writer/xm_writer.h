@@ -23,6 +23,9 @@ struct Cell {
 struct Pattern {
   int rows = 64;
   std::vector<Cell> cells;  // rows x channels, row-major
+  // When not empty, written as the pattern's packed data byte for byte
+  // instead of packing `cells` (hand-packed or deliberately damaged data).
+  std::vector<uint8_t> packed;
 };
 
 enum class Loop : uint8_t { none = 0, forward = 1, ping_pong = 2 };
