@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libimgui-dev)
 if [ "${1:-test}" = test ]; then
   packages+=(
-    clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpng-dev libstb-dev
+    clang libclang-rt-14-dev python3 libgtest-dev libbenchmark-dev libpng-dev libstb-dev
     libopenmpt-dev openmpt123
     xvfb xdotool x11-utils imagemagick valgrind ffmpeg sox fonts-dejavu-core
   )
