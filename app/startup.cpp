@@ -17,16 +17,17 @@
 namespace {
 
 [[noreturn]] void display_failed() {
+  char text[512];
   if (!plat_display_init()) {
-    std::fprintf(stderr, "tarnis: no display available (%s); the show needs a graphical desktop\n",
-                 plat_display_error());
+    std::snprintf(text, sizeof(text), "tarnis: no display available (%s); the show needs a graphical desktop",
+                  plat_display_error());
   } else {
     const char* detail = plat_display_error();
-    std::fprintf(stderr, "tarnis: cannot open the display at %dx%d %s: %s%s%s\n", display_desc.width,
-                 display_desc.height, windowed ? "in a window" : "fullscreen", dd_failure, detail[0] ? "; " : "",
-                 detail);
+    std::snprintf(text, sizeof(text), "tarnis: cannot open the display at %dx%d %s: %s%s%s", display_desc.width,
+                  display_desc.height, windowed ? "in a window" : "fullscreen", dd_failure, detail[0] ? "; " : "",
+                  detail);
   }
-  std::fflush(stderr);
+  plat_show_failure(text);
   plat_exit(EXIT_NO_DISPLAY);
 }
 

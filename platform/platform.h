@@ -12,6 +12,10 @@ uint32_t plat_ticks_ms();
 void plat_sleep_ms(uint32_t ms);
 // Ends the process with the given exit code; never returns.
 [[noreturn]] void plat_exit(int code);
+// Tells the viewer why the program cannot go on (one line of text, before
+// the process ends with an error code): on the standard error stream, and in
+// a message box where a program started from the desktop has none to read.
+void plat_show_failure(const char* text);
 // Zero-filled memory that is never freed (or null when the system refuses).
 void* plat_alloc_zeroed(size_t bytes);
 

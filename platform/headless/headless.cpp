@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -51,6 +52,11 @@ void plat_exit(int code) {
 }
 
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
+
+void plat_show_failure(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+}
 
 bool plat_thread_start(int (*body)(), bool /*time_critical*/) {
   std::thread([body] { body(); }).detach();

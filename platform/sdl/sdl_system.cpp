@@ -23,6 +23,11 @@ void plat_exit(int code) {
 
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
 
+void plat_show_failure(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+}
+
 namespace {
 
 struct ThreadStart {

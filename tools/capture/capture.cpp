@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -46,7 +48,7 @@ constexpr const char* usage_text =
     "  --start S       first second of show time to record (default 0)\n"
     "  --end S         show time in seconds where recording stops (default: the end of the show)\n"
     "  --frames DIR    write the frames as DIR/frame_NNNNNN.png\n"
-    "  --video FILE    encode frames and sound into FILE with ffmpeg (must be on PATH)\n"
+    "  --video FILE    encode frames and sound into FILE with ffmpeg (must be on PATH; not on Windows)\n"
     "  --wav FILE      write the music of the same stretch (44 100 Hz, 16-bit stereo)\n"
     "  --digests FILE  write a digest of every frame and of every second of the music (the golden file's form)\n"
     "  --bench         render without writing; print frames per second for each phase\n"
@@ -75,7 +77,9 @@ int resolution_index = 3;
 uint64_t presented = 0;   // frames presented so far
 uint64_t written = 0;     // frames written (or benchmarked)
 FILE* video_pipe = nullptr;
+#ifndef _WIN32
 pid_t ffmpeg_pid = -1;
+#endif
 std::vector<uint8_t> rgb;
 using Clock = std::chrono::steady_clock;
 Clock::time_point last_frame_end;
@@ -156,6 +160,7 @@ void parse_args(int argc, char** argv) {
     fail("--bench writes nothing; leave out --frames, --video, --wav and --digests");
 }
 
+#ifndef _WIN32
 bool on_path(const char* program) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
@@ -171,6 +176,7 @@ bool on_path(const char* program) {
   }
   return false;
 }
+#endif
 
 void put_u16(FILE* f, uint16_t v) { std::fputc(v & 0xFF, f), std::fputc(v >> 8, f); }
 void put_u32(FILE* f, uint32_t v) { put_u16(f, v & 0xFFFF), put_u16(f, v >> 16); }
@@ -264,6 +270,7 @@ bool write_wav(const std::string& path, double start_s, double end_s) {
   return std::fclose(f) == 0;
 }
 
+#ifndef _WIN32
 // Starts ffmpeg (without a shell, so file names are taken as they are)
 // reading raw RGB frames on its standard input and the sound from a file.
 FILE* start_ffmpeg(const std::string& sound) {
@@ -287,6 +294,7 @@ FILE* start_ffmpeg(const std::string& sound) {
   close(fds[0]);
   return fdopen(fds[1], "w");
 }
+#endif
 
 void progress(double show_ms, bool final) {
   if (opt.quiet || !isatty(2)) return;
@@ -338,6 +346,7 @@ long peak_memory_kib() {
 
 void finish(int code) {
   if (presented > 0) progress(frame_time_ms(presented - 1), true);
+#ifndef _WIN32
   if (video_pipe) {
     std::fclose(video_pipe);
     int status = 0;
@@ -348,6 +357,7 @@ void finish(int code) {
     video_pipe = nullptr;
     std::remove((opt.video + ".sound.wav").c_str());
   }
+#endif
   if (digest_file && std::fclose(digest_file) != 0) {
     std::fprintf(stderr, "tarnis-capture: cannot write %s\n", opt.digests.c_str());
     code = code ? code : 1;
@@ -427,11 +437,16 @@ int main(int argc, char** argv) {
   const double end_s = opt.end >= 0 ? opt.end : show_length_ms / 1000.0;
 
   if (!opt.frames_dir.empty()) {
-    mkdir(opt.frames_dir.c_str(), 0755);
-    struct stat st;
-    if (stat(opt.frames_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail("cannot make the directory '%s'", opt.frames_dir.c_str());
+    std::error_code error;
+    std::filesystem::create_directory(opt.frames_dir, error);
+    if (!std::filesystem::is_directory(opt.frames_dir, error)) fail("cannot make the directory '%s'", opt.frames_dir.c_str());
   }
   std::string sound_for_video;
+#ifdef _WIN32
+  if (!opt.video.empty()) {
+    fail("--video is not available on Windows (it pipes frames into ffmpeg); record --frames and --wav instead");
+  }
+#else
   if (!opt.video.empty()) {
     if (!on_path("ffmpeg")) fail("--video needs ffmpeg on PATH (Debian package ffmpeg)");
     sound_for_video = opt.video + ".sound.wav";
@@ -439,6 +454,7 @@ int main(int argc, char** argv) {
     video_pipe = start_ffmpeg(sound_for_video);
     if (!video_pipe) fail("cannot start ffmpeg");
   }
+#endif
   if (!opt.wav.empty() && !write_wav(opt.wav, opt.start, end_s)) fail("cannot write '%s'", opt.wav.c_str());
   if (!opt.digests.empty() && !begin_digests(opt.digests, opt.start, end_s)) fail("cannot write '%s'", opt.digests.c_str());
 
