@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "music/render.h"
+#include "music/xm_loader.h"
 
 extern const unsigned char embedded_module[];
 extern const unsigned int embedded_module_size;
@@ -14,7 +15,7 @@ namespace {
 
 void BM_MixShowModule(benchmark::State& state) {
   if (!music_render_begin(embedded_module, embedded_module_size)) {
-    state.SkipWithError("the show's module was refused");
+    state.SkipWithError(xm_load_error);
     return;
   }
   const uint32_t frames = MUSIC_RENDER_RATE;  // one second per iteration

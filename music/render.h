@@ -13,7 +13,7 @@ inline constexpr int MUSIC_RENDER_CHANNELS = 2;
 // for the call only) through the stream table and a MemoryFile over it, and
 // resets the replayer and the voices to the start of the song. Releases the
 // module loaded by an earlier call. False when the module is refused; the
-// renderer then produces silence.
+// renderer then produces silence, and xm_load_error says why.
 bool music_render_begin(const unsigned char* module, uint32_t bytes);
 
 // Writes the next `frames` frames of the stream to out (2 x frames values,

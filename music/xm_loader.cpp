@@ -8,6 +8,7 @@
 
 Sample empty_sample = {};
 Instrument empty_instrument = {};
+const char* xm_load_error = nullptr;
 
 namespace {
 
@@ -48,9 +49,13 @@ void seek_to(Stream* s, int64_t offset) {
   io_seek(s, static_cast<int32_t>(offset), IO_SEEK_SET);
 }
 
-void unpack_pattern(Pattern* pattern, int32_t cell_count, Stream* s) {
-  for (int32_t i = 0; i < cell_count; ++i) {
-    PatternCell* cell = &pattern->cells[i];
+// Reads cell_count packed cells and stores the first `kept` of them; the
+// rest are read past and dropped. Stops at the end of the file: every cell
+// from there on is empty, as the zero-filled cells already are.
+void unpack_pattern(Pattern* pattern, int64_t cell_count, int64_t kept, Stream* s, int64_t file_bytes) {
+  for (int64_t i = 0; i < cell_count && io_tell(s) < file_bytes; ++i) {
+    PatternCell read = {};
+    PatternCell* cell = i < kept ? &pattern->cells[i] : &read;
     const uint8_t b = read_u8(s);
     if (b & 0x80) {
       if (b & 0x01) cell->note = read_u8(s);
@@ -80,6 +85,8 @@ bool allocate_cells(Pattern* pattern, int32_t rows, int32_t channels) {
       music_alloc(static_cast<size_t>(rows) * static_cast<size_t>(channels) * sizeof(PatternCell)));
   return pattern->cells != nullptr;
 }
+
+void keep_loop_inside(Sample* sample);
 
 void read_sample_header(Sample* sample, Stream* s) {
   uint8_t h[40] = {};
@@ -112,7 +119,11 @@ void read_sample_header(Sample* sample, Stream* s) {
     sample->loop_length = sample->length;
     sample->loop_kind = LOOP_NONE;
   }
-  // Damaged headers: keep the loop inside the sample.
+  keep_loop_inside(sample);
+}
+
+// Damaged headers and shortened samples: the loop stays inside the sample.
+void keep_loop_inside(Sample* sample) {
   if (sample->loop_start >= sample->length) {
     sample->loop_start = 0;
     sample->loop_length = sample->length;
@@ -122,13 +133,22 @@ void read_sample_header(Sample* sample, Stream* s) {
   }
 }
 
-// Reads and decodes one sample's data; false when it is refused.
-bool read_sample_data(Sample* sample, Stream* s, int64_t file_bytes, int64_t* data_bytes_total) {
-  const uint32_t frames = sample->length;
-  const int64_t bytes = sample->bits == 16 ? 2 * static_cast<int64_t>(frames) : frames;
-  const int64_t at = io_tell(s);
-  *data_bytes_total += bytes;
-  if (at + bytes > file_bytes || *data_bytes_total > file_bytes) return false;
+// Reads and decodes one sample's data. Its bytes are taken from
+// *data_bytes_left (the file's length at the start): a sample that claims
+// more keeps the length the rest allows. What the file does not hold of the
+// data stays silent. False only when memory runs out.
+bool read_sample_data(Sample* sample, Stream* s, int64_t* data_bytes_left) {
+  const int64_t width = sample->bits == 16 ? 2 : 1;
+  int64_t frames = sample->length;
+  if (frames * width > *data_bytes_left) frames = *data_bytes_left / width;
+  if (frames > XM_MAX_SAMPLE_FRAMES) frames = XM_MAX_SAMPLE_FRAMES;
+  const int64_t bytes = frames * width;
+  *data_bytes_left -= bytes;
+  if (frames != sample->length) {
+    sample->length = static_cast<uint32_t>(frames);
+    keep_loop_inside(sample);
+  }
+  if (frames == 0) return true;
 
   // One zero frame in front of the data and eight behind it.
   int16_t* block = static_cast<int16_t*>(music_alloc((static_cast<size_t>(frames) + 9) * sizeof(int16_t)));
@@ -138,15 +158,16 @@ bool read_sample_data(Sample* sample, Stream* s, int64_t file_bytes, int64_t* da
     return false;
   }
   int16_t* d = block + 1;
-  io_read(raw, static_cast<int32_t>(bytes), s);
+  const int64_t got = io_read(raw, static_cast<int32_t>(bytes), s);
+  const int64_t present = (got > 0 ? got : 0) / width;  // whole frames the file holds
   if (sample->bits == 8) {
-    for (uint32_t i = 0; i < frames; ++i) d[i] = static_cast<int16_t>(static_cast<int8_t>(raw[i]) * 256);
+    for (int64_t i = 0; i < present; ++i) d[i] = static_cast<int16_t>(static_cast<int8_t>(raw[i]) * 256);
     sample->bits = 16;
   } else {
-    for (uint32_t i = 0; i < frames; ++i) d[i] = static_cast<int16_t>(get_u16(raw + 2 * i));
+    for (int64_t i = 0; i < present; ++i) d[i] = static_cast<int16_t>(get_u16(raw + 2 * i));
   }
   std::free(raw);
-  for (uint32_t i = 1; i < frames; ++i) {
+  for (int64_t i = 1; i < present; ++i) {
     d[i] = static_cast<int16_t>(static_cast<uint16_t>(d[i]) + static_cast<uint16_t>(d[i - 1]));
   }
   const uint32_t end = sample->loop_start + sample->loop_length;
@@ -159,17 +180,20 @@ bool read_sample_data(Sample* sample, Stream* s, int64_t file_bytes, int64_t* da
   return true;
 }
 
-bool load_instrument(Instrument* ins, Stream* s, int64_t file_bytes, int64_t* data_bytes_total) {
+constexpr const char* NO_MEMORY = "out of memory";
+
+// Loads one instrument with its samples; null, or why the module is refused.
+const char* load_instrument(Instrument* ins, Stream* s, int64_t* data_bytes_left) {
   const int64_t start = io_tell(s);
   const int64_t end = start + read_u32(s);
   io_seek(s, 23, IO_SEEK_CUR);  // name and type
   const uint16_t count = read_u16(s);
-  if (count > XM_MAX_SAMPLES) return false;
+  if (count > XM_MAX_SAMPLES) return "an instrument has more than 16 samples";
   ins->sample_count = count;
   for (Sample*& slot : ins->samples) slot = &empty_sample;
   if (count == 0) {
     seek_to(s, end);
-    return true;
+    return nullptr;
   }
   read_u32(s);  // sample header size: 40 is assumed
   io_read(ins->keymap, 96, s);
@@ -202,28 +226,26 @@ bool load_instrument(Instrument* ins, Stream* s, int64_t file_bytes, int64_t* da
 
   for (int k = 0; k < count; ++k) {
     Sample* sample = static_cast<Sample*>(music_alloc(sizeof(Sample)));
-    if (!sample) return false;
+    if (!sample) return NO_MEMORY;
     read_sample_header(sample, s);
-    if (sample->length >= XM_MAX_SAMPLE_FRAMES) return false;
     ins->samples[k] = sample;
   }
   for (int k = 0; k < count; ++k) {
     Sample* sample = ins->samples[k];
-    if (sample->length != 0 && !read_sample_data(sample, s, file_bytes, data_bytes_total)) return false;
+    if (sample->length != 0 && !read_sample_data(sample, s, data_bytes_left)) return NO_MEMORY;
   }
-  return true;
+  return nullptr;
 }
 
-}  // namespace
-
-bool xm_load(Song* song, Stream* s) {
+// Fills the song; null, or why the module is refused.
+const char* load(Song* song, Stream* s) {
   io_seek(s, 0, IO_SEEK_END);
   const int64_t file_bytes = io_tell(s);
   io_seek(s, 0, IO_SEEK_SET);
 
   char id[17] = {};
   io_read(id, 17, s);
-  if (std::memcmp(id, XM_ID, 17) != 0) return false;
+  if (std::memcmp(id, XM_ID, 17) != 0) return "not an XM module (no \"Extended Module: \" at its start)";
   song->tick_handler = xm_tick;
   song->initial_global_volume = 64;
 
@@ -231,23 +253,27 @@ bool xm_load(Song* song, Stream* s) {
   const uint32_t header_size = read_u32(s);
   uint8_t h6[6] = {};
   io_read(h6, 6, s);
-  song->song_length = static_cast<int16_t>(get_u16(h6));
+  const uint16_t song_length = get_u16(h6);
+  const uint16_t channels = get_u16(h6 + 4);
+  song->song_length = static_cast<int16_t>(song_length);
   song->restart_position = static_cast<int16_t>(get_u16(h6 + 2));
-  song->channel_count = static_cast<int16_t>(get_u16(h6 + 4));
-  const uint32_t header_patterns = read_u16(s);
+  song->channel_count = static_cast<int16_t>(channels);
+  const uint16_t header_patterns = read_u16(s);
   uint8_t h264[264] = {};
   io_read(h264, 264, s);
-  song->instrument_count = static_cast<int16_t>(get_u16(h264));
+  const uint16_t instruments = get_u16(h264);
+  song->instrument_count = static_cast<int16_t>(instruments);
   song->flags = get_u16(h264 + 2);
   song->default_tempo = static_cast<int16_t>(get_u16(h264 + 4));
   song->default_bpm = static_cast<int16_t>(get_u16(h264 + 6));
   std::memcpy(song->orders, h264 + 8, 256);
 
-  // Damaged headers: refuse what the player's tables cannot hold.
-  if (song->song_length <= 0 || song->song_length > 256) return false;
-  if (song->channel_count < 0 || song->channel_count > XM_MAX_CHANNELS) return false;
-  if (song->instrument_count < 0 || song->instrument_count > XM_MAX_INSTRUMENTS) return false;
-  if (header_patterns > XM_MAX_PATTERNS) return false;
+  // What the player's tables cannot hold.
+  if (song_length == 0) return "no order entries";
+  if (song_length > XM_MAX_ORDERS) return "more than 256 order entries";
+  if (channels > XM_MAX_CHANNELS) return "more than 32 channels";
+  if (instruments > XM_MAX_INSTRUMENTS) return "more than 128 instruments";
+  if (header_patterns > XM_MAX_PATTERNS) return "more than 256 patterns";
   if (song->restart_position < 0 || song->restart_position >= song->song_length) song->restart_position = 0;
   seek_to(s, 60 + static_cast<int64_t>(header_size));
 
@@ -255,44 +281,62 @@ bool xm_load(Song* song, Stream* s) {
   for (int i = 0; i < song->song_length; ++i) {
     if (song->orders[i] >= song->patterns_used) song->patterns_used = song->orders[i] + 1;
   }
-  song->pattern_count = static_cast<int32_t>(header_patterns) > song->patterns_used
-                            ? static_cast<int32_t>(header_patterns)
-                            : song->patterns_used;
+  song->pattern_count = header_patterns > song->patterns_used ? header_patterns : song->patterns_used;
   song->patterns = static_cast<Pattern*>(music_alloc(static_cast<size_t>(song->pattern_count) * sizeof(Pattern)));
-  if (!song->patterns) return false;
+  if (!song->patterns) return NO_MEMORY;
 
-  const int32_t channels = song->channel_count;
-  for (uint32_t p = 0; p < header_patterns; ++p) {
+  int64_t long_row_cells_left = file_bytes;
+  for (int32_t p = 0; p < header_patterns; ++p) {
     Pattern* pattern = &song->patterns[p];
     read_u32(s);  // pattern header length: 9 is assumed
     read_u8(s);   // packing type
     const int32_t rows = read_u16(s);
     const uint16_t packed_bytes = read_u16(s);
-    if (rows > XM_MAX_ROWS) return false;
-    if (!allocate_cells(pattern, rows, channels)) return false;
-    if (packed_bytes != 0) unpack_pattern(pattern, rows * channels, s);
+    int32_t kept = rows;
+    if (rows > XM_ROWS_HELD_IN_FULL && channels > 0) {
+      const int64_t most = XM_ROWS_HELD_IN_FULL + long_row_cells_left / channels;
+      if (kept > most) kept = static_cast<int32_t>(most);
+      long_row_cells_left -= static_cast<int64_t>(kept - XM_ROWS_HELD_IN_FULL) * channels;
+    }
+    if (!allocate_cells(pattern, kept, channels)) return NO_MEMORY;
+    if (packed_bytes != 0) {
+      unpack_pattern(pattern, static_cast<int64_t>(rows) * channels, static_cast<int64_t>(kept) * channels, s,
+                     file_bytes);
+    }
     // A pattern without rows plays like a missing one.
-    if (rows == 0 && !allocate_cells(pattern, 64, channels)) return false;
+    if (rows == 0 && !allocate_cells(pattern, 64, channels)) return NO_MEMORY;
   }
-  for (int32_t p = static_cast<int32_t>(header_patterns); p < song->patterns_used; ++p) {
-    if (!allocate_cells(&song->patterns[p], 64, channels)) return false;
+  for (int32_t p = header_patterns; p < song->patterns_used; ++p) {
+    if (!allocate_cells(&song->patterns[p], 64, channels)) return NO_MEMORY;
   }
 
-  song->instruments =
-      static_cast<Instrument*>(music_alloc(static_cast<size_t>(song->instrument_count) * sizeof(Instrument)));
-  if (!song->instruments) return false;
-  int64_t data_bytes_total = 0;
-  for (int i = 0; i < song->instrument_count; ++i) {
-    if (!load_instrument(&song->instruments[i], s, file_bytes, &data_bytes_total)) return false;
+  song->instruments = static_cast<Instrument*>(music_alloc(static_cast<size_t>(instruments) * sizeof(Instrument)));
+  if (!song->instruments) return NO_MEMORY;
+  int64_t data_bytes_left = file_bytes;
+  for (int i = 0; i < instruments; ++i) {
+    if (const char* why = load_instrument(&song->instruments[i], s, &data_bytes_left)) return why;
   }
-  return true;
+  return nullptr;
+}
+
+}  // namespace
+
+bool xm_load(Song* song, Stream* s) {
+  xm_load_error = load(song, s);
+  return xm_load_error == nullptr;
 }
 
 Song* music_load(const char* name) {
   Song* song = static_cast<Song*>(music_alloc(sizeof(Song)));
-  if (!song) return nullptr;
+  if (!song) {
+    xm_load_error = NO_MEMORY;
+    return nullptr;
+  }
   Stream* stream = io_open(name);
-  if (!stream) return nullptr;
+  if (!stream) {
+    xm_load_error = "the module cannot be opened";
+    return nullptr;
+  }
   const bool loaded = xm_load(song, stream);
   io_close(stream);
   if (!loaded) {

@@ -104,13 +104,26 @@ struct Song {
   TickHandler tick_handler;
 };
 
-// Limits beyond which a module is refused.
+// Limits of the format and of the player's tables; a module beyond any of
+// them is refused.
 inline constexpr int XM_MAX_CHANNELS = 32;
 inline constexpr int XM_MAX_INSTRUMENTS = 128;
 inline constexpr int XM_MAX_SAMPLES = 16;
 inline constexpr int XM_MAX_PATTERNS = 256;
-inline constexpr int XM_MAX_ROWS = 256;
-inline constexpr uint32_t XM_MAX_SAMPLE_FRAMES = 1u << 24;
+inline constexpr int XM_MAX_ORDERS = 256;
+
+// Bounds that keep a damaged or truncated module's memory in proportion to
+// its file. Every pattern holds up to XM_ROWS_HELD_IN_FULL rows whatever the
+// file's size; the rows beyond, all patterns together, hold at most one cell
+// per byte of the file (a stored cell takes at least one byte), and a pattern
+// that claims more keeps the rows that fit. The samples' data, all samples
+// together, claims at most the file's length in bytes; a sample whose data
+// the file does not hold in full keeps its length where the budget allows,
+// with silence (zero frames) where its data is missing.
+inline constexpr int XM_ROWS_HELD_IN_FULL = 256;
+// Longest sample the mixer's 32.32 positions and ping-pong arithmetic carry;
+// frames beyond it are dropped.
+inline constexpr uint32_t XM_MAX_SAMPLE_FRAMES = 1u << 28;
 
 extern Sample empty_sample;
 extern Instrument empty_instrument;
@@ -120,3 +133,6 @@ extern Instrument empty_instrument;
 Song* music_load(const char* name);
 // Fills song from the stream; false when the module is refused.
 bool xm_load(Song* song, Stream* stream);
+// Why the last music_load or xm_load refused its module, in a few words
+// ("more than 32 channels"); null after one that succeeded.
+extern const char* xm_load_error;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "music/render.h"
 
 #include "music_support.h"
 
@@ -188,40 +191,208 @@ TEST(Loader, KeepsDamagedLoopsInsideTheirSample) {
   }
 }
 
-TEST(Loader, RefusesWhatItCannotHold) {
+TEST(Loader, RefusesWhatTheFormatOrThePlayerCannotHoldAndSaysWhy) {
+  using Damage = void (*)(xmw::Module&);
   struct Case {
     const char* what;
-    void (*damage)(xmw::Module&);
+    Damage damage;      // to the module before it is written; null for the ID
+    const char* error;  // null: the module loads
   };
   const Case cases[] = {
-      {"wrong ID", nullptr},
-      {"33 channels", [](xmw::Module& m) { m.channels = 33; }},
-      {"129 instruments", [](xmw::Module& m) { m.instruments.resize(129); }},
-      {"17 samples", [](xmw::Module& m) { m.instruments[0].samples.resize(17, dc_sample(1, 4)); }},
-      {"no orders", [](xmw::Module& m) { m.orders.clear(); }},
-      {"257 orders", [](xmw::Module& m) { m.orders.resize(257, 0); }},
-      {"sample data past the end", [](xmw::Module& m) { m.instruments[0].samples[0].data8.resize(4000); }},
+      {"wrong ID", nullptr, "not an XM module (no \"Extended Module: \" at its start)"},
+      {"32 channels", [](xmw::Module& m) { m.channels = 32; }, nullptr},
+      {"33 channels", [](xmw::Module& m) { m.channels = 33; }, "more than 32 channels"},
+      {"128 instruments", [](xmw::Module& m) { m.instruments.resize(128); }, nullptr},
+      {"129 instruments", [](xmw::Module& m) { m.instruments.resize(129); }, "more than 128 instruments"},
+      {"16 samples", [](xmw::Module& m) { m.instruments[0].samples.resize(16, dc_sample(1, 4)); }, nullptr},
+      {"17 samples", [](xmw::Module& m) { m.instruments[0].samples.resize(17, dc_sample(1, 4)); },
+       "an instrument has more than 16 samples"},
+      {"no orders", [](xmw::Module& m) { m.orders.clear(); }, "no order entries"},
+      {"256 orders", [](xmw::Module& m) { m.orders.resize(256, 0); }, nullptr},
+      {"257 orders", [](xmw::Module& m) { m.orders.resize(257, 0); }, "more than 256 order entries"},
+      {"256 patterns", [](xmw::Module& m) { m.patterns.resize(256, xmw::make_pattern(1, 1)); }, nullptr},
+      {"257 patterns", [](xmw::Module& m) { m.patterns.resize(257, xmw::make_pattern(1, 1)); },
+       "more than 256 patterns"},
   };
   for (const Case& c : cases) {
     xmw::Module m = one_channel_module();
     if (c.damage) c.damage(m);
     std::vector<uint8_t> bytes = xmw::xm_write(m);
     if (!c.damage) bytes[15] = '!';
-    if (std::string(c.what) == "sample data past the end") bytes.pop_back();
-    EXPECT_EQ(load_module(bytes), nullptr) << c.what;
+    const Song* song = load_module(bytes);
+    if (c.error) {
+      EXPECT_EQ(song, nullptr) << c.what;
+      ASSERT_NE(xm_load_error, nullptr) << c.what;
+      EXPECT_STREQ(xm_load_error, c.error) << c.what;
+    } else {
+      EXPECT_NE(song, nullptr) << c.what << ": " << (xm_load_error ? xm_load_error : "");
+      EXPECT_EQ(xm_load_error, nullptr) << c.what;
+    }
   }
-  xmw::Module fine = one_channel_module();
-  EXPECT_NE(load_module(xmw::xm_write(fine)), nullptr);
-  fine.channels = 32;
-  EXPECT_NE(load_module(xmw::xm_write(fine)), nullptr);
 }
 
-TEST(Loader, EveryTruncationLoadsOrIsRefused) {
+TEST(Loader, PatternsKeepTheirRowsAsFarAsTheFileHoldsThem) {
+  // Empty patterns (packed size 0) of two channels in a module without
+  // instruments. Every pattern holds 256 rows; the rows beyond, all patterns
+  // together, hold one cell per byte of the file.
+  struct Case {
+    std::vector<int32_t> rows;  // the patterns' row fields
+    size_t file_bytes;
+    std::vector<int32_t> kept;
+  };
+  const Case cases[] = {
+      {{0}, 345, {64}},  // no rows: plays like a missing pattern
+      {{256}, 345, {256}},
+      {{257}, 345, {257}},
+      {{428}, 345, {428}},  // 256 + 345 / 2: the most a 345-byte file holds
+      {{429}, 345, {428}},
+      {{65535}, 345, {428}},
+      {{300, 65535}, 354, {300, 256 + (354 - 44 * 2) / 2}},
+      {{65535, 300}, 354, {256 + 354 / 2, 256}},
+  };
+  for (const Case& c : cases) {
+    xmw::Module m = test_module(2);
+    m.patterns.assign(c.rows.size(), xmw::make_pattern(1, 2));
+    std::vector<uint8_t> bytes = xmw::xm_write(m);
+    ASSERT_EQ(bytes.size(), c.file_bytes);
+    for (size_t p = 0; p < c.rows.size(); ++p) {
+      const size_t at = 336 + 9 * p + 5;  // row count in the pattern's header
+      bytes[at] = static_cast<uint8_t>(c.rows[p]);
+      bytes[at + 1] = static_cast<uint8_t>(c.rows[p] >> 8);
+    }
+    const Song* song = load_module(bytes);
+    ASSERT_NE(song, nullptr) << c.rows[0];
+    for (size_t p = 0; p < c.rows.size(); ++p) EXPECT_EQ(song->patterns[p].rows, c.kept[p]) << c.rows[0] << " " << p;
+  }
+}
+
+TEST(Loader, APatternCutToTheRowsTheFileHoldsIsReadPastInFull) {
+  // Pattern 0 (empty) claims every row the file can hold, so pattern 1 keeps
+  // 256 of its 300 rows; its other cells are read and dropped, and pattern 2
+  // is read where it lies.
+  xmw::Module m = test_module(2);
+  m.orders = {0, 1, 2};
+  m.patterns = {xmw::make_pattern(1, 2), xmw::make_pattern(300, 2), xmw::make_pattern(4, 2)};
+  xmw::cell(m.patterns[1], 2, 255, 1) = Cell{13, 2, 0, 0, 0};
+  xmw::cell(m.patterns[1], 2, 299, 1) = Cell{25, 3, 0, 0, 0};
+  xmw::cell(m.patterns[2], 2, 0, 0) = Cell{37, 4, 0, 0, 0};
+  std::vector<uint8_t> bytes = xmw::xm_write(m);
+  bytes[341] = 0xff;  // pattern 0's row count: 65535
+  bytes[342] = 0xff;
+  const Song* song = load_module(bytes);
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(song->patterns[0].rows, 256 + static_cast<int32_t>(bytes.size()) / 2);
+  ASSERT_EQ(song->patterns[1].rows, 256);
+  const PatternCell& kept = song->patterns[1].cells[255 * 2 + 1];
+  EXPECT_EQ(kept.note, 13);
+  EXPECT_EQ(kept.instrument, 2);
+  ASSERT_EQ(song->patterns[2].rows, 4);
+  EXPECT_EQ(song->patterns[2].cells[0].note, 37);
+  EXPECT_EQ(song->patterns[2].cells[0].instrument, 4);
+}
+
+TEST(Loader, LongPatternsLoadAndPlayToTheirLastRow) {
+  for (const int rows : {257, 1000, 60000}) {
+    SCOPED_TRACE(rows);
+    xmw::Module m = test_module();
+    m.tempo = 1;
+    m.orders = {0, 1};
+    m.patterns = {xmw::make_pattern(rows, 1), xmw::make_pattern(2, 1)};
+    m.patterns[0].cells[rows - 2] = Cell{61, 1, 0, 0, 0};
+    m.patterns[0].cells[rows - 1] = Cell{49, 1, 0, 0xC, 0x20};
+    m.instruments.push_back(one_sample(dc_sample(10, 64)));
+    Song* song = start_module(xmw::xm_write(m));
+    ASSERT_NE(song, nullptr);
+    ASSERT_EQ(song->patterns[0].rows, rows);
+    for (int i = 0; i < rows - 1; ++i) xm_tick(song);
+    EXPECT_EQ(song->row, rows - 2);
+    EXPECT_EQ(channel_table[0].note_index, 60);
+    xm_tick(song);
+    EXPECT_EQ(song->row, rows - 1);
+    EXPECT_EQ(channel_table[0].note_index, 48);
+    EXPECT_EQ(channel_table[0].volume, 32);
+    xm_tick(song);
+    EXPECT_EQ(song->order, 1);
+    EXPECT_EQ(song->row, 0);
+  }
+}
+
+// Two 8-bit samples of one instrument, their data the last 100 + 100 bytes
+// of the file; the second sample is 16-bit.
+xmw::Module two_sample_module() {
+  xmw::Module m = one_channel_module();
+  xmw::Sample a;
+  for (int i = 0; i < 100; ++i) a.data8.push_back(static_cast<int8_t>(i % 50 + 1));
+  a.loop = xmw::Loop::forward;
+  a.loop_start = 20;
+  a.loop_length = 80;
+  xmw::Sample b;
+  b.sixteen_bit = true;
+  for (int i = 0; i < 50; ++i) b.data16.push_back(static_cast<int16_t>(1000 + 37 * i));
+  m.instruments = {xmw::Instrument{}};
+  m.instruments[0].samples = {a, b};
+  return m;
+}
+
+TEST(Loader, SampleDataTheFileDoesNotHoldIsSilence) {
+  const xmw::Module m = two_sample_module();
+  const std::vector<uint8_t> whole = xmw::xm_write(m);
+  const size_t header_a = whole.size() - 200 - 80;  // the samples' headers precede their data
+  const size_t header_b = header_a + 40;
+  struct Case {
+    const char* what;
+    size_t cut;                          // bytes dropped from the end
+    size_t length_field_at;              // 0, or where a length field is set to claim_bytes
+    uint32_t claim_bytes;
+    uint32_t length_a, present_a;        // frames, frames the file holds
+    uint32_t loop_length_a;
+    uint32_t length_b, present_b;
+  };
+  const size_t f = whole.size();
+  const Case cases[] = {
+      {"whole", 0, 0, 0, 100, 100, 80, 50, 50},
+      {"one byte short", 1, 0, 0, 100, 100, 80, 50, 49},
+      {"second sample's data missing", 100, 0, 0, 100, 100, 80, 50, 0},
+      {"cut inside the first sample", 150, 0, 0, 100, 50, 80, 50, 0},
+      // A length claiming more than the file: the claim stops at the file's
+      // length, and the data after it is the rest of the file.
+      {"first length past the file", 0, header_a, 0xfffffff0u, static_cast<uint32_t>(f), 200, 80, 0, 0},
+      {"second length past the file", 0, header_b, 0xfffffff0u, 100, 100, 80,
+       static_cast<uint32_t>((f - 100) / 2), 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes(whole.begin(), whole.end() - static_cast<long>(c.cut));
+    if (c.length_field_at) {
+      for (int i = 0; i < 4; ++i) bytes[c.length_field_at + i] = static_cast<uint8_t>(c.claim_bytes >> (8 * i));
+    }
+    const Song* song = load_module(bytes);
+    ASSERT_NE(song, nullptr) << xm_load_error;
+    const Sample* a = song->instruments[0].samples[0];
+    const Sample* b = song->instruments[0].samples[1];
+    EXPECT_EQ(a->length, c.length_a);
+    EXPECT_EQ(a->loop_kind, LOOP_FORWARD);
+    EXPECT_EQ(a->loop_start, 20u);
+    EXPECT_EQ(a->loop_length, c.loop_length_a);
+    for (uint32_t i = 0; i < c.present_a && i < 100; ++i) ASSERT_EQ(a->data[i], m.instruments[0].samples[0].data8[i] * 256) << i;
+    for (uint32_t i = c.present_a; i < a->length; ++i) ASSERT_EQ(a->data[i], 0) << i;
+    EXPECT_EQ(a->data[100], a->data[20]);  // the neighbour behind the loop
+    EXPECT_EQ(b->length, c.length_b);
+    for (uint32_t i = 0; i < c.present_b && i < 50; ++i) ASSERT_EQ(b->data[i], m.instruments[0].samples[1].data16[i]) << i;
+    for (uint32_t i = c.present_b; i < b->length; ++i) ASSERT_EQ(b->data[i], 0) << i;
+    if (b->length == 0) {
+      EXPECT_EQ(b->data, nullptr);
+    }
+  }
+}
+
+TEST(Loader, EveryTruncationLoadsAndPlaysOrSaysWhyNot) {
   xmw::Module m = test_module(2);
   m.orders = {0, 1};
   m.restart = 5;  // beyond the song: playback restarts at order 0
   xmw::Pattern p = xmw::make_pattern(8, 2);
   p.cells[0] = Cell{49, 1, 0, 0, 0x37};
+  p.cells[1] = Cell{49, 2, 0, 0, 0};
   p.cells[3] = Cell{97, 2, 0, 0x0E, 0x61};
   m.patterns = {p, xmw::make_pattern(2, 2)};
   xmw::Sample pp;
@@ -231,12 +402,23 @@ TEST(Loader, EveryTruncationLoadsOrIsRefused) {
   pp.loop_length = 50;
   m.instruments = {one_sample(dc_sample(1, 30)), one_sample(pp)};
   const std::vector<uint8_t> whole = xmw::xm_write(m);
-  int loaded = 0;
   for (size_t n = 0; n <= whole.size(); ++n) {
+    SCOPED_TRACE(n);
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));
     Song* song = start_module(cut);
-    if (!song) continue;
-    ++loaded;
+    // Only a file without its ID or its order count is refused: the song
+    // length is the first field the song needs.
+    if (n < 17) {
+      ASSERT_EQ(song, nullptr);
+      EXPECT_STREQ(xm_load_error, "not an XM module (no \"Extended Module: \" at its start)");
+      continue;
+    }
+    if (n < 65) {
+      ASSERT_EQ(song, nullptr);
+      EXPECT_STREQ(xm_load_error, "no order entries");
+      continue;
+    }
+    ASSERT_NE(song, nullptr) << xm_load_error;
     EXPECT_EQ(song->restart_position, 0);
     // Playing what was loaded stays inside every buffer.
     std::vector<float> ring(2 * 884 * 4);
@@ -248,11 +430,49 @@ TEST(Loader, EveryTruncationLoadsOrIsRefused) {
     for (int b = 0; b < 4; ++b) mix_block();
     current_song = nullptr;
   }
-  // Cuts inside the header and patterns load with zero fields; a cut inside
-  // sample data is refused.
-  EXPECT_GT(loaded, 300);
-  EXPECT_EQ(load_module(std::vector<uint8_t>(whole.begin(), whole.end() - 1)), nullptr);
-  EXPECT_NE(start_module(whole), nullptr);
+}
+
+TEST(Loader, AModuleCutOneByteShortSoundsLikeTheWholeOneUntilItsLastFrame) {
+  // A looping sound on channel 0 all along; on channel 1 a one-shot sample,
+  // the last data of the file, started on row 0 at 8363 Hz.
+  xmw::Module m = test_module(2);
+  m.patterns = {xmw::make_pattern(64, 2)};
+  m.patterns[0].cells[0] = Cell{49, 1, 0, 0, 0};
+  m.patterns[0].cells[1] = Cell{49, 2, 0, 0, 0};
+  xmw::Sample wave;
+  for (int i = 0; i < 64; ++i) wave.data8.push_back(static_cast<int8_t>((i * 13) % 50 - 25));
+  wave.loop = xmw::Loop::forward;
+  wave.loop_length = 64;
+  xmw::Sample shot;
+  const int frames = 3000;
+  for (int i = 0; i < frames; ++i) shot.data8.push_back(static_cast<int8_t>(i % 40 + 20));
+  shot.data8.back() = 100;
+  m.instruments = {one_sample(wave), one_sample(shot)};
+  const std::vector<uint8_t> whole = xmw::xm_write(m);
+  const std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
+
+  const uint32_t n = 30000;
+  std::vector<int16_t> a(2 * n), b(2 * n);
+  ASSERT_TRUE(music_render_begin(whole.data(), static_cast<uint32_t>(whole.size())));
+  music_render_frames(a.data(), n);
+  ASSERT_TRUE(music_render_begin(cut.data(), static_cast<uint32_t>(cut.size()))) << xm_load_error;
+  music_render_frames(b.data(), n);
+
+  // The missing frame is heard only while the interpolation reads it: from
+  // sample position frames - 2 to the sample's end.
+  const double step = 8363.0 / 44100.0;
+  const uint32_t from = static_cast<uint32_t>((frames - 2) / step) - 1;
+  const uint32_t to = static_cast<uint32_t>(frames / step) + 2;
+  uint32_t first = n, last = 0;
+  for (uint32_t i = 0; i < 2 * n; ++i) {
+    if (a[i] != b[i]) {
+      first = std::min(first, i / 2);
+      last = std::max(last, i / 2);
+    }
+  }
+  ASSERT_LT(first, n);  // the end of the sample is heard in the render
+  EXPECT_GE(first, from);
+  EXPECT_LE(last, to);
 }
 
 }  // namespace

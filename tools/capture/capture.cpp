@@ -30,6 +30,7 @@
 #include "app/timeline.h"
 #include "display/display_desc.h"
 #include "music/render.h"
+#include "music/xm_loader.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_dialog.h"
 #include "platform/headless/headless_display.h"
@@ -191,14 +192,28 @@ uint64_t fnv1a(uint64_t h, const uint8_t* bytes, size_t n) {
 
 FILE* digest_file = nullptr;
 
+// Starts the embedded module and renders past its first `first` frames.
+bool start_music_at(uint64_t first) {
+  if (!music_render_begin(embedded_module, embedded_module_size)) {
+    std::fprintf(stderr, "tarnis-capture: the embedded module was refused: %s\n", xm_load_error);
+    return false;
+  }
+  std::vector<int16_t> block(2 * 4096);
+  for (uint64_t skip = first; skip > 0;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(skip, 4096));
+    music_render_frames(block.data(), n);
+    skip -= n;
+  }
+  return true;
+}
+
 // Opens the digest file and writes its header and the music's digests, one
 // per second of samples (the last one over the rest), from show time start to
 // end; the frames' digests follow as they are presented.
 bool begin_digests(const std::string& path, double start_s, double end_s) {
-  if (!music_render_begin(embedded_module, embedded_module_size)) {
-    std::fprintf(stderr, "tarnis-capture: the embedded module was refused\n");
-    return false;
-  }
+  const uint64_t first = static_cast<uint64_t>(std::floor(start_s * MUSIC_RENDER_RATE));
+  const uint64_t last = static_cast<uint64_t>(std::floor(end_s * MUSIC_RENDER_RATE));
+  if (!start_music_at(first)) return false;
   digest_file = std::fopen(path.c_str(), "w");
   if (!digest_file) return false;
   std::fprintf(digest_file,
@@ -207,14 +222,7 @@ bool begin_digests(const std::string& path, double start_s, double end_s) {
                "# Lines: sound SECOND DIGEST; frame INDEX SHOW_MS PHASE DIGEST.\n"
                "size %dx%d\nfps %d\n",
                opt.width, opt.height, opt.fps);
-  const uint64_t first = static_cast<uint64_t>(std::floor(start_s * MUSIC_RENDER_RATE));
-  const uint64_t last = static_cast<uint64_t>(std::floor(end_s * MUSIC_RENDER_RATE));
   std::vector<int16_t> block(2 * MUSIC_RENDER_RATE);
-  for (uint64_t skip = first; skip > 0;) {
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(skip, MUSIC_RENDER_RATE));
-    music_render_frames(block.data(), n);
-    skip -= n;
-  }
   for (uint64_t done = first, second = 0; done < last; ++second) {
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(last - done, MUSIC_RENDER_RATE));
     music_render_frames(block.data(), n);
@@ -234,12 +242,9 @@ bool begin_digests(const std::string& path, double start_s, double end_s) {
 
 // The music from show time start to end, as 16-bit stereo at 44 100 Hz.
 bool write_wav(const std::string& path, double start_s, double end_s) {
-  if (!music_render_begin(embedded_module, embedded_module_size)) {
-    std::fprintf(stderr, "tarnis-capture: the embedded module was refused\n");
-    return false;
-  }
   const uint64_t first = static_cast<uint64_t>(std::floor(start_s * MUSIC_RENDER_RATE));
   const uint64_t last = static_cast<uint64_t>(std::floor(end_s * MUSIC_RENDER_RATE));
+  if (!start_music_at(first)) return false;
   const uint32_t frames = static_cast<uint32_t>(last - first);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -256,11 +261,6 @@ bool write_wav(const std::string& path, double start_s, double end_s) {
   std::fwrite("data", 1, 4, f);
   put_u32(f, frames * 4);
   std::vector<int16_t> block(2 * 4096);
-  for (uint64_t skip = first; skip > 0;) {
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(skip, 4096));
-    music_render_frames(block.data(), n);
-    skip -= n;
-  }
   for (uint32_t done = 0; done < frames;) {
     const uint32_t n = std::min<uint32_t>(frames - done, 4096);
     music_render_frames(block.data(), n);

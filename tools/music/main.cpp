@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "music/render.h"
+#include "music/xm_loader.h"
 
 extern const unsigned char embedded_module[];
 extern const unsigned int embedded_module_size;
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     module.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   if (!music_render_begin(module.data(), static_cast<uint32_t>(module.size()))) {
-    std::fprintf(stderr, "tarnis-music: the module was refused\n");
+    std::fprintf(stderr, "tarnis-music: the module was refused: %s\n", xm_load_error);
     return 1;
   }
   const uint32_t frames = seconds >= 0.0 ? static_cast<uint32_t>(seconds * MUSIC_RENDER_RATE + 0.5)
