@@ -47,7 +47,15 @@ TEST(Replayer, PeriodTables) {
   };
   // P(48) = 1712, P(60) = 856, P(0) = 27392; finetune moves toward the neighbours.
   const Case amiga[] = {{48, 0, 1712}, {60, 0, 856}, {0, 0, 27392}, {48, 64, 1712 - (1712 - 1616) * 64 / 128},
-                        {48, -128, 1814}, {0, -64, 27392 - (27392 - 25855) * -64 / 128}};
+                        {48, -128, 1814}, {0, -64, 27392 - (27392 - 25855) * -64 / 128},
+                        // Negative finetunes move toward the note below: P(n) + (P(n-1) - P(n)) * |f| / 128,
+                        // truncated; with P(47) = 1814, P(0) = 27392, P(1) = 25855, P(59) = 907,
+                        // P(94) = 120, P(95) = 113, P(11) = 14510, P(12) = 13696, P(99) = 90, P(100) = 85.
+                        {48, -1, 1712}, {48, -7, 1717}, {48, -64, 1763}, {48, -127, 1813}, {1, -1, 25867},
+                        {1, -100, 27055}, {60, -33, 869}, {95, -128, 120}, {95, -1, 113}, {12, -77, 14185},
+                        {100, -50, 86},
+                        // Note 0 has no note below: the upward formula, truncated toward zero.
+                        {0, -1, 27404}, {0, -128, 28929}};
   for (const Case& c : amiga) EXPECT_EQ(xm_amiga_period(c.note, c.finetune), c.period) << c.note << "/" << c.finetune;
   Song linear{};
   linear.flags = SONG_LINEAR_FREQUENCIES;
@@ -242,6 +250,39 @@ TEST(Replayer, TonePortamentoSlidesWithoutRestarting) {
   }
   // Three slide ticks on row 1; row 2 has no command.
   EXPECT_EQ(periods, (std::vector<int>{4576, 4544, 4512, 4512, 4512, 4512, 4512}));
+}
+
+TEST(Replayer, TonePortamentoStopsAtItsTargetFromEitherSide) {
+  struct Case {
+    bool linear;
+    uint8_t from, to, speed;  // notes of rows 0 and 1, the 3xx parameter on row 1
+    int tempo;
+    std::vector<int> periods;  // after each other tick of row 1, then on row 2
+  };
+  // Linear: C-4 4608, C#4 4544, D-4 4480. Amiga: C-4 1712, D-4 1525.
+  const Case cases[] = {
+      {true, 49, 51, 0x05, 8, {4588, 4568, 4548, 4528, 4508, 4488, 4480, 4480}},  // up, 20 a tick
+      {true, 51, 49, 0x07, 6, {4508, 4536, 4564, 4592, 4608, 4608}},              // down, 28 a tick
+      {true, 49, 50, 0x20, 4, {4544, 4544, 4544, 4544}},                          // up past in one tick
+      {true, 50, 49, 0xFF, 4, {4608, 4608, 4608, 4608}},                          // down past in one tick
+      {false, 49, 51, 0x0A, 6, {1672, 1632, 1592, 1552, 1525, 1525}},             // up, 40 a tick
+      {false, 51, 49, 0x0B, 6, {1569, 1613, 1657, 1701, 1712, 1712}},             // down, 44 a tick
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.linear ? "linear " : "amiga ") << int(c.from) << " to " << int(c.to));
+    OneChannel t(4, c.tempo);
+    t.m.linear = c.linear;
+    t.cell(0) = Cell{c.from, 1, 0, 0, 0};
+    t.cell(1) = Cell{c.to, 0, 0, 0x3, c.speed};
+    Song* song = t.start();
+    run_ticks(song, c.tempo + 1);  // row 0 and the row tick of row 1
+    std::vector<int> periods;
+    for (size_t i = 0; i < c.periods.size(); ++i) {
+      xm_tick(song);
+      periods.push_back(channel_table[0].period);
+    }
+    EXPECT_EQ(periods, c.periods);
+  }
 }
 
 TEST(Replayer, PortamentoDownRaisesThePeriod) {
