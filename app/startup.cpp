@@ -14,7 +14,18 @@
 #include "platform/platform.h"
 #include "scene/scene.h"
 
+int32_t show_numbers = SHOW_ROUND_DOWN;
+
 namespace {
+
+void set_number_mode() {
+  if (show_numbers == SHOW_ROUND_DOWN && fpmath_round_down()) return;
+  if (show_numbers == SHOW_ROUND_DOWN) {
+    std::fprintf(stderr, "tarnis: this machine cannot compute in round-down; the show plays its round-to-nearest frames\n");
+  }
+  fpmath_round_nearest();
+  show_numbers = SHOW_ROUND_NEAREST;
+}
 
 [[noreturn]] void display_failed() {
   char text[512];
@@ -45,7 +56,7 @@ bool app_choose() {
 
 void app_start() {
   if (!display_open(&display_desc, 1)) display_failed();
-  fpmath_round_down();
+  set_number_mode();
   build_modulate_luts();
   scene_init(display_desc.width, display_desc.height);
   build_channel_lut();

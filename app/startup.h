@@ -6,6 +6,20 @@
 constexpr int EXIT_DIE = -1;         // the viewer chose "Die"
 constexpr int EXIT_NO_DISPLAY = 2;   // the display could not be opened
 
+#include <cstdint>
+
+// The arithmetic the main thread runs the show in. Round-down gives the
+// show's own frames; round-to-nearest gives its "nearest" frames, which a
+// host asks for (the capture's --round nearest, the browser build) or which
+// the start-up falls back to, with a word on stderr, where the machine cannot
+// round down.
+enum ShowNumbers : int32_t {
+  SHOW_ROUND_DOWN = 0,
+  SHOW_ROUND_NEAREST = 1,
+};
+// Asked for before app_start; app_start leaves the mode in effect here.
+extern int32_t show_numbers;
+
 // The process entry of the show: app_choose, app_start, timeline_run. Ends
 // the process, never returns.
 [[noreturn]] void app_main();

@@ -209,6 +209,27 @@ TEST_F(StartupTest, SteppedShowShowsTheSameFramesAsTheLoopAndThenStops) {
   EXPECT_EQ(headless_display_state()->blits, blits);
 }
 
+// The round-to-nearest frames are a variant a host asks for: every frame of
+// the show is then computed in that mode, and the start-up says so.
+TEST_F(StartupTest, AskedNumberModeHoldsForEveryFrame) {
+  const struct {
+    int32_t asked;
+    int mode;
+  } cases[] = {{SHOW_ROUND_DOWN, FE_DOWNWARD}, {SHOW_ROUND_NEAREST, FE_TONEAREST}};
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.asked);
+    std::fesetround(c.mode == FE_DOWNWARD ? FE_TONEAREST : FE_DOWNWARD);
+    show_numbers = c.asked;
+    answer_demo(0, true);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(show_numbers, c.asked);
+    ASSERT_FALSE(frames.empty());
+    for (const Frame& f : frames) ASSERT_EQ(f.rounding, c.mode);
+  }
+  show_numbers = SHOW_ROUND_DOWN;
+}
+
 TEST_F(StartupTest, EscapeOrCloseEndsTheFrameWithZeroInEveryPhase) {
   for (int32_t phase = TIMELINE_INTRO; phase <= TIMELINE_FADE; ++phase) {
     for (PlatEventKind kind : {PLAT_EVENT_KEY_DOWN, PLAT_EVENT_CLOSE}) {

@@ -9,10 +9,11 @@ shift
 capture=("$@")
 size=$(awk '$1 == "size" {print $2}' "$golden")
 fps=$(awk '$1 == "fps" {print $2}' "$golden")
+round=$(awk '$1 == "round" {print $2}' "$golden")
 [ -n "$size" ] && [ -n "$fps" ] || { echo "FAILED: $golden has no size or fps line" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"${capture[@]}" --size "$size" --fps "$fps" --digests "$work/got.digests" --quiet 2>"$work/stderr" ||
+"${capture[@]}" --size "$size" --fps "$fps" ${round:+--round "$round"} --digests "$work/got.digests" --quiet 2>"$work/stderr" ||
   { cat "$work/stderr" >&2; echo "FAILED: the capture ended with an error" >&2; exit 1; }
 # Compare line by line; report which frames and seconds of sound differ.
 tr -d '\r' <"$work/got.digests" >"$work/got"

@@ -28,6 +28,7 @@
 #include "app/setup_dialog.h"
 #include "app/startup.h"
 #include "app/timeline.h"
+#include "core/fpmath.h"
 #include "display/display_desc.h"
 #include "music/render.h"
 #include "music/xm_loader.h"
@@ -53,6 +54,8 @@ constexpr const char* usage_text =
     "  --wav FILE      write the music of the same stretch (44 100 Hz, 16-bit stereo)\n"
     "  --digests FILE  write a digest of every frame and of every second of the music (the golden file's form)\n"
     "  --bench         render without writing; print frames per second for each phase\n"
+    "  --round MODE    arithmetic of the show: down (default, the show's own frames) or nearest\n"
+    "                  (its round-to-nearest frames, the only ones a WebAssembly build can compute)\n"
     "  --quiet         no progress bar\n"
     "  --help          this text\n";
 
@@ -69,6 +72,7 @@ struct Options {
   std::string frames_dir, video, wav, digests;
   bool bench = false;
   bool quiet = false;
+  bool nearest = false;
 };
 
 Options opt;
@@ -150,6 +154,10 @@ void parse_args(int argc, char** argv) {
       opt.digests = value();
     } else if (a == "--bench") {
       opt.bench = true;
+    } else if (a == "--round") {
+      const std::string v = value();
+      if (v != "down" && v != "nearest") fail("--round must be down or nearest, not '%s'", v.c_str());
+      opt.nearest = v == "nearest";
     } else if (a == "--quiet") {
       opt.quiet = true;
     } else {
@@ -220,8 +228,8 @@ bool begin_digests(const std::string& path, double start_s, double end_s) {
                "# Tarnis golden digests: FNV-1a 64 of each second of the music (16-bit stereo at 44 100 Hz)\n"
                "# and of each frame's shown pixels (red, green, blue bytes, rows top to bottom).\n"
                "# Lines: sound SECOND DIGEST; frame INDEX SHOW_MS PHASE DIGEST.\n"
-               "size %dx%d\nfps %d\n",
-               opt.width, opt.height, opt.fps);
+               "size %dx%d\nfps %d\n%s",
+               opt.width, opt.height, opt.fps, opt.nearest ? "round nearest\n" : "");
   std::vector<int16_t> block(2 * MUSIC_RENDER_RATE);
   for (uint64_t done = first, second = 0; done < last; ++second) {
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(last - done, MUSIC_RENDER_RATE));
@@ -434,6 +442,13 @@ void on_frame() {
 
 int main(int argc, char** argv) {
   parse_args(argc, argv);
+  // The frames of one arithmetic or the other, never a silent mix: a build
+  // that cannot round down refuses to pass its frames off as the show's own.
+  if (!opt.nearest && !fpmath_round_down()) {
+    fail("this build cannot compute in round-down; record its round-to-nearest frames with --round nearest");
+  }
+  fpmath_round_nearest();
+  show_numbers = opt.nearest ? SHOW_ROUND_NEAREST : SHOW_ROUND_DOWN;
   const double end_s = opt.end >= 0 ? opt.end : show_length_ms / 1000.0;
 
   if (!opt.frames_dir.empty()) {
