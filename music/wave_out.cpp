@@ -88,15 +88,26 @@ bool wave_open(Song* song) {
   return true;
 }
 
+namespace {
+void refill_played_blocks() {
+  const int32_t play_block = wave_play_block(plat_wave_position());
+  while (write_block != play_block) {
+    mixing_busy.store(1);
+    mix_block();
+    mixing_busy.store(0);
+  }
+}
+}  // namespace
+
+void wave_refill() {
+  if (output_thread || !pcm_ring || !current_song) return;
+  refill_played_blocks();
+}
+
 int wave_thread() {
   thread_exited.store(0);
   while (stop_requested.load() == 0) {
-    const int32_t play_block = wave_play_block(plat_wave_position());
-    while (write_block != play_block) {
-      mixing_busy.store(1);
-      mix_block();
-      mixing_busy.store(0);
-    }
+    refill_played_blocks();
     plat_sleep_ms(5);
   }
   thread_exited.store(1);

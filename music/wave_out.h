@@ -42,8 +42,13 @@ int32_t wave_play_block(uint32_t position_bytes);
 
 // Starts playback of the song; true when it runs.
 bool wave_open(Song* song);
-// Body of the output thread.
+// Body of the output thread: wave_refill every 5 ms until stopped.
 int wave_thread();
+// One look at the device: re-mixes every block it has played, up to the
+// block it plays now. For a host without threads (wave_open could start
+// none), which calls it itself, often enough (once per frame); it does
+// nothing while the output thread runs or no output plays.
+void wave_refill();
 // Stops the thread and releases the device; false only without a song.
 bool wave_stop(Song* song);
 // Waits while a block is being mixed, then stops; false only without a song.

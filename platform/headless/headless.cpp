@@ -11,6 +11,7 @@
 namespace {
 std::atomic<uint32_t> ticks{0};
 std::atomic<bool> sleep_advances{false};
+std::atomic<bool> threads_ok{true};
 std::atomic<bool> wave_ok{true};
 std::atomic<bool> wave_is_open{false};
 std::atomic<bool> wave_is_playing{false};
@@ -23,6 +24,7 @@ HeadlessExitHandler exit_handler = nullptr;
 void headless_set_ticks(uint32_t ms) { ticks = ms; }
 void headless_advance_ticks(uint32_t ms) { ticks += ms; }
 void headless_sleep_advances_clock(bool on) { sleep_advances = on; }
+void headless_threads_available(bool available) { threads_ok = available; }
 void headless_wave_available(bool available) { wave_ok = available; }
 const void* headless_wave_buffer() { return wave_buffer; }
 uint32_t headless_wave_bytes() { return wave_bytes; }
@@ -59,6 +61,7 @@ void plat_show_failure(const char* text) {
 }
 
 bool plat_thread_start(int (*body)(), bool /*time_critical*/) {
+  if (!threads_ok) return false;
   std::thread([body] { body(); }).detach();
   return true;
 }

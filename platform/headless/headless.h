@@ -10,6 +10,10 @@ void headless_advance_ticks(uint32_t ms);
 // (default off: the thread then waits for real but the clock stays).
 void headless_sleep_advances_clock(bool on);
 
+// Whether plat_thread_start starts threads (default true); off, the backend
+// stands for a host that has none.
+void headless_threads_available(bool available);
+
 // Wave device: whether plat_wave_open succeeds (default true), the looping
 // buffer that was handed to it, and the play position the caller sets.
 void headless_wave_available(bool available);

@@ -58,6 +58,8 @@ TEST(WaveOutput, PlayBlockFollowsTheReportedPosition) {
   for (const Case& c : cases) EXPECT_EQ(wave_play_block(c.bytes), c.block) << c.bytes;
 }
 
+// The ring is kept filled either by the output thread or, on a host without
+// threads, by the host's own calls of wave_refill: the same blocks either way.
 TEST(WaveOutput, PreFillsTheRingAndRemixesEveryPlayedBlock) {
   // The stream as the offline renderer makes it: what the device must play.
   ASSERT_TRUE(music_render_begin(embedded_module, embedded_module_size));
@@ -65,37 +67,52 @@ TEST(WaveOutput, PreFillsTheRingAndRemixesEveryPlayedBlock) {
   std::vector<int16_t> expected(2 * static_cast<size_t>(lap + 4 * 884));
   music_render_frames(expected.data(), lap + 4 * 884);
 
-  headless_wave_available(true);
-  headless_wave_set_position(0);
-  Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
-  ASSERT_NE(song, nullptr);
-  ASSERT_TRUE(wave_open(song));
-  EXPECT_TRUE(headless_wave_playing());
-  EXPECT_EQ(headless_wave_buffer(), pcm_ring);
-  EXPECT_EQ(headless_wave_bytes(), 353600u);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(mix_ring) % 16, 0u);
-  const int16_t* ring = static_cast<const int16_t*>(headless_wave_buffer());
-  EXPECT_TRUE(std::equal(ring, ring + 2 * lap, expected.begin()));
+  for (const bool threads : {true, false}) {
+    SCOPED_TRACE(threads ? "output thread" : "host refills");
+    headless_threads_available(threads);
+    // The thread finds its blocks by itself; the host looks once.
+    auto refilled_to = [&](int32_t block) {
+      if (!threads) wave_refill();
+      return threads ? wait_for_block(block) : seen_write_block() == block;
+    };
+    headless_wave_available(true);
+    headless_wave_set_position(0);
+    Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(wave_open(song));
+    EXPECT_EQ(thread_exited.load(), threads ? 0 : 1);
+    EXPECT_TRUE(headless_wave_playing());
+    EXPECT_EQ(headless_wave_buffer(), pcm_ring);
+    EXPECT_EQ(headless_wave_bytes(), 353600u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mix_ring) % 16, 0u);
+    const int16_t* ring = static_cast<const int16_t*>(headless_wave_buffer());
+    EXPECT_TRUE(std::equal(ring, ring + 2 * lap, expected.begin()));
 
-  // Right after the start the device plays block 0: nothing to re-mix.
-  std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(seen_write_block(), 0);
+    // Right after the start the device plays block 0: nothing to re-mix.
+    std::this_thread::sleep_for(threads ? 30ms : 0ms);
+    EXPECT_TRUE(refilled_to(0));
 
-  headless_wave_set_position(884 * 4 + 8);
-  ASSERT_TRUE(wait_for_block(1));
-  EXPECT_TRUE(std::equal(ring, ring + 2 * 884, expected.begin() + 2 * lap));
+    headless_wave_set_position(884 * 4 + 8);
+    ASSERT_TRUE(refilled_to(1));
+    EXPECT_TRUE(std::equal(ring, ring + 2 * 884, expected.begin() + 2 * lap));
 
-  // A position one lap on (the device's counter does not wrap with the ring).
-  headless_wave_set_position(353600 + 4 * 884 * 4);
-  ASSERT_TRUE(wait_for_block(4));
-  EXPECT_TRUE(std::equal(ring + 2 * 884, ring + 2 * 4 * 884, expected.begin() + 2 * (lap + 884)));
+    // A position one lap on (the device's counter does not wrap with the ring).
+    headless_wave_set_position(353600 + 4 * 884 * 4);
+    ASSERT_TRUE(refilled_to(4));
+    EXPECT_TRUE(std::equal(ring + 2 * 884, ring + 2 * 4 * 884, expected.begin() + 2 * (lap + 884)));
 
-  EXPECT_TRUE(wave_stop(song));
-  EXPECT_EQ(thread_exited.load(), 1);
-  EXPECT_EQ(mixing_busy.load(), 0);
-  EXPECT_FALSE(headless_wave_playing());
-  EXPECT_EQ(current_song, nullptr);
-  EXPECT_EQ(write_block, 0);
+    EXPECT_TRUE(wave_stop(song));
+    EXPECT_EQ(thread_exited.load(), 1);
+    EXPECT_EQ(mixing_busy.load(), 0);
+    EXPECT_FALSE(headless_wave_playing());
+    EXPECT_EQ(current_song, nullptr);
+    EXPECT_EQ(write_block, 0);
+    // Stopped, a host's refill finds nothing to do.
+    headless_wave_set_position(884 * 4 * 7);
+    wave_refill();
+    EXPECT_EQ(write_block, 0);
+  }
+  headless_threads_available(true);
 }
 
 TEST(WaveOutput, WithoutADeviceNothingPlays) {
