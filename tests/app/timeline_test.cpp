@@ -16,9 +16,11 @@
 #include "app/timeline.h"
 #include "display/display.h"
 #include "display/framebuffer.h"
+#include "display/pictures.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_dialog.h"
 #include "platform/headless/headless_display.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ struct Exited {
 };
 void throw_exit(int code) { throw Exited{code}; }
 
-struct Frame {
+struct ShownFrame {
   int32_t phase;
   int32_t phase_ms;
   int32_t real_ms;  // now_ms at the top of the frame minus the phase start
@@ -35,7 +37,7 @@ struct Frame {
   int rounding;
 };
 
-std::vector<Frame> frames;
+std::vector<ShownFrame> frames;
 int32_t top_now_ms = 0;  // now_ms as the frame began
 int32_t quit_phase = -1;
 PlatEventKind quit_event = PLAT_EVENT_KEY_DOWN;
@@ -44,9 +46,58 @@ bool quit_sent = false;
 // Phase times each phase should show, in order; the main phase's are real
 // milliseconds since it began (its phase time runs 1.5 times faster).
 const std::vector<int32_t> intro_times = {1650, 1651, 4799, 4800, 6450, 6451, 7999, 8000};
-const std::vector<int32_t> main_real_times = {1, 1000, 1333, 1334};
+const std::vector<int32_t> main_real_times = {1, 667, 1000, 1333, 1334};
 const std::vector<int32_t> end_times = {2000, 2001, 7999, 8000};
-const std::vector<int32_t> fade_times = {999, 1000};
+const std::vector<int32_t> fade_times = {250, 500, 750, 999, 1000};
+
+// Frames whose pixels are checked against the fade the phase time gives: the
+// title fade over the 3D frame, 1 - phase_ms / 2000 until 2 000, and the end
+// fade over black, 1 - phase_ms / 1000 until 1 000 (factors chosen where the
+// single-precision formula is exact). A factor of 0 means no fade is drawn.
+struct FadeCase {
+  int32_t phase, phase_ms;
+  float factor;
+};
+const FadeCase fade_cases[] = {
+    {TIMELINE_MAIN, 0, 1.0f},    {TIMELINE_MAIN, 1000, 0.5f}, {TIMELINE_MAIN, 1500, 0.25f},
+    {TIMELINE_MAIN, 2001, 0.0f}, {TIMELINE_FADE, 0, 1.0f},    {TIMELINE_FADE, 250, 0.75f},
+    {TIMELINE_FADE, 500, 0.5f},  {TIMELINE_FADE, 750, 0.25f}, {TIMELINE_FADE, 1000, 0.0f},
+};
+// Per case: pixels that differ from the expected frame, -1 until it is seen.
+std::vector<int> fade_mismatches;
+// The frame buffer as the previous frame left it: where the 3D frame of the
+// next one starts from.
+std::vector<PackedPixel> previous_frame;
+
+// The frame as the fade case says it should be: for the main phase the 3D
+// frame drawn again from the previous frame's pixels with the title fade
+// added, for the fade phase the end fade over black.
+void check_fade(size_t index, const FadeCase& c) {
+  PackedPixel* fb = viewport.frame_buffer;
+  const size_t n = static_cast<size_t>(viewport.width) * viewport.height;
+  const std::vector<PackedPixel> shown(fb, fb + n);
+  std::vector<PackedPixel> expected(n, 0);
+  if (c.phase == TIMELINE_MAIN) {
+    std::copy(previous_frame.begin(), previous_frame.end(), fb);
+    render_frame();
+    expected.assign(fb, fb + n);
+  }
+  if (c.factor > 0.0f) {
+    std::vector<PackedPixel> overlay(n, 0);
+    viewport.frame_buffer = overlay.data();
+    if (c.phase == TIMELINE_MAIN) {
+      title_fade(c.factor);
+    } else {
+      end_fade(c.factor);
+    }
+    viewport.frame_buffer = fb;
+    for (size_t i = 0; i < n; ++i) expected[i] += overlay[i];
+  }
+  std::copy(shown.begin(), shown.end(), fb);  // the show goes on from what it drew
+  int mismatches = 0;
+  for (size_t i = 0; i < n; ++i) mismatches += shown[i] != expected[i];
+  fade_mismatches[index] = mismatches;
+}
 
 int32_t next_target(int32_t phase, int32_t after) {
   const std::vector<int32_t>& list = phase == TIMELINE_INTRO ? intro_times
@@ -59,7 +110,7 @@ int32_t next_target(int32_t phase, int32_t after) {
   return after + (phase == TIMELINE_MAIN ? 20000 : 1000);
 }
 
-bool phase_goes_on(const Frame& f) {
+bool phase_goes_on(const ShownFrame& f) {
   switch (f.phase) {
     case TIMELINE_INTRO: return f.phase_ms < 8000;
     case TIMELINE_MAIN: return f.finished == 0;
@@ -71,10 +122,15 @@ bool phase_goes_on(const Frame& f) {
 // Runs inside dd_update of every shown frame. The clock reading for the next
 // frame was already taken, so the step set here lands in the frame after it.
 void on_frame() {
-  const Frame f{timeline_phase, demo_clock.phase_ms, top_now_ms - demo_clock.phase_start_ms, show_finished,
+  const ShownFrame f{timeline_phase, demo_clock.phase_ms, top_now_ms - demo_clock.phase_start_ms, show_finished,
                 std::fegetround()};
   frames.push_back(f);
   top_now_ms = demo_clock.now_ms;
+  for (size_t i = 0; i < std::size(fade_cases); ++i) {
+    if (fade_cases[i].phase == f.phase && fade_cases[i].phase_ms == f.phase_ms) check_fade(i, fade_cases[i]);
+  }
+  previous_frame.assign(viewport.frame_buffer,
+                        viewport.frame_buffer + static_cast<size_t>(viewport.width) * viewport.height);
 
   int32_t next_phase = f.phase;
   int32_t next_time = demo_clock.now_ms - demo_clock.phase_start_ms;  // real ms of the next frame
@@ -101,6 +157,8 @@ class StartupTest : public testing::Test {
     headless_wave_available(false);
     arena_shutdown();
     frames.clear();
+    fade_mismatches.assign(std::size(fade_cases), -1);
+    previous_frame.clear();
     top_now_ms = 0;
     quit_phase = -1;
     quit_sent = false;
@@ -132,7 +190,7 @@ class StartupTest : public testing::Test {
 
   static std::vector<int32_t> times_of(int32_t phase) {
     std::vector<int32_t> out;
-    for (const Frame& f : frames) {
+    for (const ShownFrame& f : frames) {
       if (f.phase == phase) out.push_back(f.phase_ms);
     }
     return out;
@@ -155,7 +213,7 @@ TEST_F(StartupTest, WholeShowPlaysTheFourPhasesOnTheirBoundariesAndEndsWithZero)
   EXPECT_EQ(headless_display_state()->client_width, 320);
 
   ASSERT_FALSE(frames.empty());
-  for (const Frame& f : frames) ASSERT_EQ(f.rounding, FE_DOWNWARD);
+  for (const ShownFrame& f : frames) ASSERT_EQ(f.rounding, FE_DOWNWARD);
   // Phases in order, none skipped or repeated.
   for (size_t i = 1; i < frames.size(); ++i) ASSERT_GE(frames[i].phase, frames[i - 1].phase);
   EXPECT_EQ(frames.front().phase, TIMELINE_INTRO);
@@ -163,16 +221,19 @@ TEST_F(StartupTest, WholeShowPlaysTheFourPhasesOnTheirBoundariesAndEndsWithZero)
 
   EXPECT_EQ(times_of(TIMELINE_INTRO), (std::vector<int32_t>{0, 0, 1650, 1651, 4799, 4800, 6450, 6451, 7999, 8000}));
   EXPECT_EQ(times_of(TIMELINE_END), (std::vector<int32_t>{0, 2000, 2001, 7999, 8000}));
-  EXPECT_EQ(times_of(TIMELINE_FADE), (std::vector<int32_t>{0, 999, 1000}));
+  EXPECT_EQ(times_of(TIMELINE_FADE), (std::vector<int32_t>{0, 250, 500, 750, 999, 1000}));
+  for (size_t i = 0; i < std::size(fade_cases); ++i) {
+    EXPECT_EQ(fade_mismatches[i], 0) << "phase " << fade_cases[i].phase << " at " << fade_cases[i].phase_ms;
+  }
 
-  std::vector<Frame> main;
-  for (const Frame& f : frames) {
+  std::vector<ShownFrame> main;
+  for (const ShownFrame& f : frames) {
     if (f.phase == TIMELINE_MAIN) main.push_back(f);
   }
-  ASSERT_GE(main.size(), 6u);
-  const int32_t first[] = {0, 1, 1500, 1999, 2001};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(main[i].phase_ms, first[i]) << i;
-  for (const Frame& f : main) EXPECT_EQ(f.phase_ms, f.real_ms * 3 / 2);
+  ASSERT_GE(main.size(), 7u);
+  const int32_t first[] = {0, 1, 1000, 1500, 1999, 2001};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(main[i].phase_ms, first[i]) << i;
+  for (const ShownFrame& f : main) EXPECT_EQ(f.phase_ms, f.real_ms * 3 / 2);
   // The frame that finishes the short is still shown, and it is the last one.
   for (size_t i = 0; i + 1 < main.size(); ++i) EXPECT_EQ(main[i].finished, 0) << i;
   EXPECT_EQ(main.back().finished, 1);
@@ -186,7 +247,7 @@ TEST_F(StartupTest, WholeShowPlaysTheFourPhasesOnTheirBoundariesAndEndsWithZero)
 TEST_F(StartupTest, SteppedShowShowsTheSameFramesAsTheLoopAndThenStops) {
   answer_demo(0, true);
   ASSERT_EQ(run(), 0);
-  const std::vector<Frame> looped = frames;
+  const std::vector<ShownFrame> looped = frames;
 
   SetUp();
   answer_demo(0, true);
@@ -242,7 +303,7 @@ TEST_F(StartupTest, EscapeOrCloseEndsTheFrameWithZeroInEveryPhase) {
       ASSERT_TRUE(quit_sent);
       // The event sent while the phase's first frame was shown is seen in
       // the next frame, which is still presented and is the last.
-      const auto first = std::find_if(frames.begin(), frames.end(), [&](const Frame& f) { return f.phase == phase; });
+      const auto first = std::find_if(frames.begin(), frames.end(), [&](const ShownFrame& f) { return f.phase == phase; });
       ASSERT_NE(first, frames.end());
       EXPECT_EQ(frames.end() - first, 2);
       EXPECT_EQ(frames.back().phase, phase);
