@@ -286,7 +286,7 @@ TEST_F(StartupTest, AskedNumberModeHoldsForEveryFrame) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(show_numbers, c.asked);
     ASSERT_FALSE(frames.empty());
-    for (const Frame& f : frames) ASSERT_EQ(f.rounding, c.mode);
+    for (const ShownFrame& f : frames) ASSERT_EQ(f.rounding, c.mode);
   }
   show_numbers = SHOW_ROUND_DOWN;
 }
