@@ -44,6 +44,11 @@ bool plat_display_init();
 // Text of the last display failure (never null, may be empty).
 const char* plat_display_error();
 
+// The desktop's own size in pixels (its current mode on the screen a
+// fullscreen window covers), after plat_display_init. False when the system
+// does not tell.
+bool plat_desktop_size(int32_t* width, int32_t* height);
+
 // Windowed: a window whose client area is exactly width x height, at 10, 10
 // on the desktop, with caption as its title and the arrow cursor; shown.
 bool plat_window_open(int32_t width, int32_t height, const char* caption);

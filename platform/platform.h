@@ -23,6 +23,9 @@ void* plat_alloc_zeroed(size_t bytes);
 // Starts body on a new thread, detached; with time_critical the backend asks
 // the system for the highest scheduling priority it grants (best effort).
 bool plat_thread_start(int (*body)(), bool time_critical);
+// Processor cores the program may run threads on (at least 1; 1 where the
+// system runs no threads).
+int32_t plat_cpu_count();
 
 // ---- wave device: one looping buffer and its play position -------------------
 // Opens the default audio output for interleaved signed PCM. False when there

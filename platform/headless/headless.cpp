@@ -19,6 +19,8 @@ const void* wave_buffer = nullptr;
 std::atomic<uint32_t> wave_bytes{0};
 std::atomic<uint32_t> wave_pos{0};
 HeadlessExitHandler exit_handler = nullptr;
+std::atomic<int32_t> cpu_count{0};
+std::atomic<int32_t> threads_allowed{-1};
 }  // namespace
 
 void headless_set_ticks(uint32_t ms) { ticks = ms; }
@@ -31,6 +33,8 @@ uint32_t headless_wave_bytes() { return wave_bytes; }
 bool headless_wave_playing() { return wave_is_playing; }
 void headless_wave_set_position(uint32_t byte_offset) { wave_pos = byte_offset; }
 void headless_set_exit_handler(HeadlessExitHandler handler) { exit_handler = handler; }
+void headless_set_cpu_count(int32_t count) { cpu_count = count; }
+void headless_allow_threads(int32_t count) { threads_allowed = count; }
 
 uint32_t plat_ticks_ms() { return ticks; }
 
@@ -62,8 +66,19 @@ void plat_show_failure(const char* text) {
 
 bool plat_thread_start(int (*body)(), bool /*time_critical*/) {
   if (!threads_ok) return false;
+  int32_t allowed = threads_allowed.load();
+  while (allowed >= 0) {
+    if (allowed == 0) return false;
+    if (threads_allowed.compare_exchange_weak(allowed, allowed - 1)) break;
+  }
   std::thread([body] { body(); }).detach();
   return true;
+}
+
+int32_t plat_cpu_count() {
+  if (cpu_count > 0) return cpu_count;
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int32_t>(n) : 1;
 }
 
 bool plat_wave_open(int /*rate*/, int /*channels*/, int /*bits*/) {

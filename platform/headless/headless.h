@@ -22,6 +22,12 @@ uint32_t headless_wave_bytes();
 bool headless_wave_playing();
 void headless_wave_set_position(uint32_t byte_offset);
 
+// plat_cpu_count reports count when it is above 0 (default 0: the machine's own).
+void headless_set_cpu_count(int32_t count);
+// plat_thread_start starts at most count further threads and then fails
+// (default -1: no limit).
+void headless_allow_threads(int32_t count);
+
 // plat_exit: when a handler is set it is called instead of ending the process
 // (it must not return; tests throw or longjmp out of it).
 using HeadlessExitHandler = void (*)(int code);

@@ -14,6 +14,7 @@ struct Device {
   uint32_t depths = 4 | 2 | 1;
   int32_t max_back_buffers = 2;
   bool refuse_window = false;
+  int32_t desktop_width = 1920, desktop_height = 1080;
   int32_t fail_locks = 0;
   std::deque<PlatEvent> events;
   HeadlessFrameHook hook = nullptr;
@@ -57,6 +58,10 @@ void headless_display_set_format(const PlatPixelFormat& format) { dev.format = f
 void headless_display_offer_depths(uint32_t depth_bits) { dev.depths = depth_bits; }
 void headless_display_max_back_buffers(int32_t count) { dev.max_back_buffers = count; }
 void headless_display_refuse_window(bool refuse) { dev.refuse_window = refuse; }
+void headless_display_set_desktop(int32_t width, int32_t height) {
+  dev.desktop_width = width;
+  dev.desktop_height = height;
+}
 void headless_display_fail_locks(int32_t count) { dev.fail_locks = count; }
 void headless_display_push_event(const PlatEvent& event) { dev.events.push_back(event); }
 void headless_display_set_frame_hook(HeadlessFrameHook hook) { dev.hook = hook; }
@@ -65,6 +70,13 @@ const uint8_t* headless_display_surface() { return dev.surface.empty() ? nullptr
 const uint8_t* headless_display_shown() { return dev.shown.empty() ? nullptr : dev.shown.data(); }
 
 bool plat_display_init() { return dev.available; }
+
+bool plat_desktop_size(int32_t* width, int32_t* height) {
+  if (!dev.available || dev.desktop_width <= 0 || dev.desktop_height <= 0) return false;
+  *width = dev.desktop_width;
+  *height = dev.desktop_height;
+  return true;
+}
 
 const char* plat_display_error() { return dev.available ? "the device refused" : "no display in this test"; }
 

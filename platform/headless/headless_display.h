@@ -19,6 +19,8 @@ void headless_display_offer_depths(uint32_t depth_bits);
 // The largest flip chain plat_flip_chain creates (0 refuses every chain).
 void headless_display_max_back_buffers(int32_t count);
 void headless_display_refuse_window(bool refuse);
+// The size plat_desktop_size reports (default 1920 x 1080; 0 x 0 makes it fail).
+void headless_display_set_desktop(int32_t width, int32_t height);
 // The next `count` locks fail.
 void headless_display_fail_locks(int32_t count);
 void headless_display_push_event(const PlatEvent& event);

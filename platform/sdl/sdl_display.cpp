@@ -120,6 +120,17 @@ bool plat_display_init() {
 
 const char* plat_display_error() { return sdl_video_error(); }
 
+bool plat_desktop_size(int32_t* width, int32_t* height) {
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
+    set_error("no desktop display mode");
+    return false;
+  }
+  *width = desktop.w;
+  *height = desktop.h;
+  return true;
+}
+
 bool plat_window_open(int32_t width, int32_t height, const char* caption) {
   window = SDL_CreateWindow(caption, 10, 10, width, height, SDL_WINDOW_SHOWN);
   if (!window) {

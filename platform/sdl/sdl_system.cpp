@@ -87,6 +87,11 @@ bool plat_thread_start(int (*body)(), bool time_critical) {
   return true;
 }
 
+int32_t plat_cpu_count() {
+  const int n = SDL_GetCPUCount();
+  return n > 0 ? n : 1;
+}
+
 bool plat_wave_open(int rate, int channels, int bits) {
   if (wave_device) return true;
   if (bits != 16 && bits != 8) return false;
