@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "core/arena.h"
 #include "core/clock.h"
 #include "core/fpmath.h"
+#include "core/workers.h"
+#include "app/options.h"
 #include "app/setup_dialog.h"
 #include "app/timeline.h"
 #include "display/display.h"
@@ -39,7 +42,49 @@ void set_number_mode() {
                   detail);
   }
   plat_show_failure(text);
+  // Nothing stays reserved for a show that cannot be seen.
+  if (arena_base()) arena_shutdown();
   plat_exit(EXIT_NO_DISPLAY);
+}
+
+// The frame size from the options (the dialog is not shown): a size given
+// there, or the desktop's own, fullscreen.
+void size_from_options() {
+  windowed = show_options.windowed;
+  int32_t width = show_options.width, height = show_options.height;
+  if (show_options.desktop) {
+    windowed = 0;
+    if (!plat_display_init()) display_failed();
+    if (!plat_desktop_size(&width, &height)) {
+      char text[320];
+      std::snprintf(text, sizeof text, "tarnis: the desktop's size cannot be found (%s)", plat_display_error());
+      plat_show_failure(text);
+      plat_exit(EXIT_NO_DISPLAY);
+    }
+  }
+  char why[160];
+  if (!options_check_size(width, height, why, sizeof why)) {
+    char text[240];
+    std::snprintf(text, sizeof text, "tarnis: %s%s", why, show_options.desktop ? " (the desktop's own size)" : "");
+    plat_show_failure(text);
+    plat_exit(EXIT_BAD_SIZE);
+  }
+  display_desc.width = width;
+  display_desc.height = height;
+}
+
+// The working memory is reserved before any window opens, so that a frame
+// too large for the machine is refused without one.
+void reserve_working_memory() {
+  const size_t bytes = scene_arena_bytes(display_desc.width, display_desc.height);
+  if (arena_base()) arena_shutdown();
+  if (!arena_try_init(bytes)) {
+    char text[200];
+    std::snprintf(text, sizeof text, "tarnis: a %dx%d frame needs %zu MB of working memory, more than the system grants",
+                  display_desc.width, display_desc.height, (bytes + 999999) / 1000000);
+    plat_show_failure(text);
+    plat_exit(EXIT_NO_MEMORY);
+  }
 }
 
 }  // namespace
@@ -50,13 +95,20 @@ bool app_choose() {
   display_desc.height = 384;
   setup_done = 0;
   setup_cancelled = 0;
+  if (show_options.width > 0 || show_options.desktop) {
+    size_from_options();
+    return true;
+  }
   setup_dialog_run();
   return !setup_cancelled;
 }
 
 void app_start() {
+  viewport_wide = show_options.wide ? 1 : 0;
+  reserve_working_memory();
   if (!display_open(&display_desc, 1)) display_failed();
   set_number_mode();
+  workers_start(show_options.threads > 0 ? show_options.threads : plat_cpu_count());
   build_modulate_luts();
   scene_init(display_desc.width, display_desc.height);
   build_channel_lut();

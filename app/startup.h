@@ -1,10 +1,13 @@
-// Start-up of the show: the setup dialog, the display, the number mode, the
+// Start-up of the show: the setup dialog (or the size in show_options), the
+// working memory, the display, the number mode, the render workers, the
 // tables, the scene and the music, then the timeline.
 #pragma once
 
 // Exit codes besides 0 (show over, Escape, window closed).
 constexpr int EXIT_DIE = -1;         // the viewer chose "Die"
 constexpr int EXIT_NO_DISPLAY = 2;   // the display could not be opened
+constexpr int EXIT_NO_MEMORY = 3;    // the working memory could not be reserved
+constexpr int EXIT_BAD_SIZE = 4;     // the frame size is outside the range the show renders at
 
 #include <cstdint>
 
@@ -27,10 +30,14 @@ extern int32_t show_numbers;
 // The two halves of the start-up, for a host that asks for the choices its
 // own way and runs the frames itself (timeline_begin, then timeline_step):
 // Runs the setup dialog over the defaults (512x384 fullscreen, when there is
-// no dialog). False when the viewer chose "Die".
+// no dialog), or, when show_options gives a size (or the desktop's), takes
+// that without a dialog; a size outside the range ends the process with
+// EXIT_BAD_SIZE and a message. False when the viewer chose "Die".
 bool app_choose();
-// Everything after the dialog, for the chosen size and output: the display,
-// the number mode, the tables, the scene and the music.
-// Ends the process with EXIT_NO_DISPLAY and a message when the display
-// cannot be opened.
+// Everything after the dialog, for the chosen size and output: the working
+// memory (reserved first, so that a size the machine cannot hold ends the
+// process with EXIT_NO_MEMORY and a message before any window opens), the
+// display, the number mode, the render workers, the tables, the scene and
+// the music. Ends the process with EXIT_NO_DISPLAY and a message when the
+// display cannot be opened.
 void app_start();

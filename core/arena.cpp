@@ -25,16 +25,21 @@ inline void note_high(uint8_t* p) {
 }
 }  // namespace
 
-void arena_init(size_t bytes) {
+bool arena_try_init(size_t bytes) {
   void* block = std::calloc(bytes ? bytes : 1, 1);
-  if (!block) {
-    std::fprintf(stderr, "tarnis: cannot reserve %zu bytes of working memory\n", bytes);
-    plat_exit(3);
-  }
+  if (!block) return false;
   block_base = static_cast<uint8_t*>(block);
   block_end = block_base + bytes;
   arena_top = block_base;
   high_mark = block_base;
+  return true;
+}
+
+void arena_init(size_t bytes) {
+  if (!arena_try_init(bytes)) {
+    std::fprintf(stderr, "tarnis: cannot reserve %zu bytes of working memory\n", bytes);
+    plat_exit(3);
+  }
 }
 
 void* arena_alloc(size_t size, size_t alignment) {

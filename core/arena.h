@@ -13,6 +13,8 @@ extern uint8_t* arena_top;
 
 // Reserves the block. Stops the program with a message if it cannot.
 void arena_init(size_t bytes);
+// Reserves the block; false (and nothing reserved) when the system refuses.
+bool arena_try_init(size_t bytes);
 // size bytes rounded up to a multiple of 4, aligned to alignment (a power of
 // two), zero-filled. Stops the program with a message past the block's end.
 void* arena_alloc(size_t size, size_t alignment);

@@ -7,18 +7,24 @@
 #endif
 
 #include "core/arena.h"
+#include "core/workers.h"
+#include "platform/fit_rect.h"
 
 ChannelLut* channel_lut = nullptr;
 alignas(64) ModulateLut modulate_c0[MODULATE_LUT_SIZE];
 alignas(64) ModulateLut modulate_c1[MODULATE_LUT_SIZE];
 alignas(64) ModulateLut modulate_c2[MODULATE_LUT_SIZE];
 Viewport viewport;
+int32_t viewport_wide = 0;
 
 void fb_clear(void* pixels, size_t byte_count) {
   std::memset(pixels, 0, byte_count & ~static_cast<size_t>(3));
 }
 
 namespace {
+
+// A frame of fewer pixels than two of these is presented by one thread.
+constexpr int64_t PRESENT_CHUNK_PIXELS = 256 * 1024;
 
 // True when lut holds exactly the saturating table for desc's shifts, so that
 // the lookups can be replaced by the same arithmetic: min(c, 255) << shift.
@@ -91,25 +97,60 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
 
 }  // namespace
 
-// Every pixel: L[p & 0x3FF] | L[1024 + ((p >> 11) & 0x3FF)] | L[2048 + (p >> 22)].
-// When the table is the saturating one that build_channel_lut makes, the
-// same bytes come from arithmetic four pixels at a time.
-void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut) {
+namespace {
+
+struct PresentJob {
+  const PackedPixel* frame;
+  DisplayDesc* desc;
+  const ChannelLut* lut;
+  bool saturating;
+  int32_t chunks;
+};
+
+void present_rows(const PresentJob* job, int32_t first, int32_t end) {
+  const DisplayDesc* desc = job->desc;
   const int32_t width = desc->width;
-#if defined(__SSE2__)
-  const bool saturating = lut_is_saturating(lut, desc);
-#endif
-  for (int32_t r = 0; r < desc->height; ++r) {
-    const PackedPixel* src = frame + static_cast<size_t>(r) * width;
+  for (int32_t r = first; r < end; ++r) {
+    const PackedPixel* src = job->frame + static_cast<size_t>(r) * width;
     uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(desc->pixels) +
                                                 static_cast<size_t>(r) * desc->pitch);
 #if defined(__SSE2__)
-    if (saturating) {
+    if (job->saturating) {
       present_row_saturating(src, dst, width, desc);
       continue;
     }
 #endif
-    present_row_lut(src, dst, width, lut);
+    present_row_lut(src, dst, width, job->lut);
+  }
+}
+
+void present_chunk(int32_t chunk, void* context) {
+  const PresentJob* job = static_cast<const PresentJob*>(context);
+  const int64_t h = job->desc->height;
+  present_rows(job, static_cast<int32_t>(h * chunk / job->chunks), static_cast<int32_t>(h * (chunk + 1) / job->chunks));
+}
+
+}  // namespace
+
+// Every pixel: L[p & 0x3FF] | L[1024 + ((p >> 11) & 0x3FF)] | L[2048 + (p >> 22)].
+// When the table is the saturating one that build_channel_lut makes, the
+// same bytes come from arithmetic four pixels at a time. Every row stands on
+// its own, so a large frame is shared out in chunks of rows among the
+// render workers.
+void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut) {
+  PresentJob job{frame, desc, lut, false, 1};
+#if defined(__SSE2__)
+  job.saturating = lut_is_saturating(lut, desc);
+#endif
+  const int64_t pixels = static_cast<int64_t>(desc->width) * desc->height;
+  const int32_t threads = workers_count();
+  if (threads > 1 && pixels >= PRESENT_CHUNK_PIXELS * 2) {
+    const int64_t chunks = pixels / PRESENT_CHUNK_PIXELS;
+    job.chunks = static_cast<int32_t>(chunks < threads * 2 ? chunks : threads * 2);
+    if (job.chunks > desc->height) job.chunks = desc->height;
+    workers_run(job.chunks, present_chunk, &job);
+  } else {
+    present_rows(&job, 0, desc->height);
   }
 }
 
@@ -136,17 +177,36 @@ void build_modulate_luts() {
 void viewport_init(int32_t width, int32_t height) {
   viewport.width = width;
   viewport.height = height;
-  const float xs[4] = {1.5f, static_cast<float>(width - 0.5), static_cast<float>(width - 0.5), 1.5f};
-  const float ys[4] = {1.5f, 1.5f, static_cast<float>(height - 0.5), static_cast<float>(height - 0.5)};
+  const FitRect picture = fit_rect(width, height, 4, 3);
+  viewport.picture_x = picture.x;
+  viewport.picture_y = picture.y;
+  viewport.picture_width = picture.width;
+  viewport.picture_height = picture.height;
+  // The clip rectangle is inset so that 3D drawing, sampled at each pixel's
+  // lower-right corner, never touches the outermost ring of what it covers.
+  // Only a frame wider than 4:3 is widened: a taller one keeps its bars above
+  // and below, since a taller view would show where the walls nearest the
+  // camera are cut away at the near plane.
+  const bool whole_frame =
+      viewport_wide != 0 && static_cast<int64_t>(width) * 3 >= static_cast<int64_t>(height) * 4;
+  const int32_t left = whole_frame ? 0 : picture.x, top = whole_frame ? 0 : picture.y;
+  const int32_t right = whole_frame ? width : picture.x + picture.width;
+  const int32_t bottom = whole_frame ? height : picture.y + picture.height;
+  const float xs[4] = {static_cast<float>(left + 1.5), static_cast<float>(right - 0.5),
+                       static_cast<float>(right - 0.5), static_cast<float>(left + 1.5)};
+  const float ys[4] = {static_cast<float>(top + 1.5), static_cast<float>(top + 1.5),
+                       static_cast<float>(bottom - 0.5), static_cast<float>(bottom - 0.5)};
   for (int i = 0; i < 4; ++i) {
     viewport.clip_corners[i] = ScreenVertex{};
     viewport.clip_corners[i].x = xs[i];
     viewport.clip_corners[i].y = ys[i];
   }
-  viewport.center_x = static_cast<float>(width * 0.5);
-  viewport.center_y = static_cast<float>(height * 0.5);
-  viewport.aspect_y = static_cast<float>(static_cast<double>(viewport.center_y) * -1.333333 /
-                                         static_cast<double>(viewport.center_x));
+  const float half_w = static_cast<float>(picture.width * 0.5);
+  const float half_h = static_cast<float>(picture.height * 0.5);
+  viewport.center_x = static_cast<float>(whole_frame ? width * 0.5 : picture.x + picture.width * 0.5);
+  viewport.center_y = static_cast<float>(whole_frame ? height * 0.5 : picture.y + picture.height * 0.5);
+  viewport.scale = half_w;
+  viewport.aspect_y = static_cast<float>(static_cast<double>(half_h) * -1.333333 / static_cast<double>(half_w));
   viewport.recip = static_cast<float*>(arena_alloc4(static_cast<size_t>(width) * 4 + 4));
   for (int32_t i = 2; i <= width; ++i) viewport.recip[i] = static_cast<float>(1.0 / i);
   viewport.frame_buffer =

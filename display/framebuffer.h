@@ -28,17 +28,31 @@ extern ModulateLut modulate_c0[MODULATE_LUT_SIZE];
 extern ModulateLut modulate_c1[MODULATE_LUT_SIZE];
 extern ModulateLut modulate_c2[MODULATE_LUT_SIZE];
 
+// The 3D view and the pictures keep the show's 4:3 framing on a frame of any
+// shape. The picture is the largest centred 4:3 rectangle of the frame (the
+// whole frame when it is 4:3 itself); its width sets the projection's scale,
+// so the field of view is the same at every size. By default the 3D view is
+// clipped to the picture and the bars around it stay black; in the wide view
+// it fills a frame wider than 4:3, showing more of the room at the sides (a
+// taller frame keeps its bars above and below). The pictures of the intro and the end
+// are always placed in the picture.
 struct Viewport {
   int32_t width;
   int32_t height;
-  float center_x;
+  float center_x;          // the projection's centre: the picture's, or the frame's in the wide view
   float center_y;
-  float aspect_y;          // center_y * -1.333333 / center_x
+  float aspect_y;          // picture half height * -1.333333 / picture half width
   float* recip;            // width + 1 entries; recip[i] = 1 / i for i >= 2, 0 and 1 are 0
   ScreenVertex clip_corners[4];  // the inset clip rectangle, x and y only
   PackedPixel* frame_buffer;     // width * height pixels, rows without gaps
+  float scale;             // half the picture's width: camera axes and sprite sizes are in these units
+  int32_t picture_x, picture_y, picture_width, picture_height;  // the 4:3 picture inside the frame
 };
 extern Viewport viewport;
+// 1: viewport_init fills a frame wider than 4:3 with a wider view instead of
+// clipping the view to the 4:3 picture. Set before the scene
+// is built; 0 by default.
+extern int32_t viewport_wide;
 
 // Sets byte_count / 4 words to 0.
 void fb_clear(void* pixels, size_t byte_count);
@@ -47,5 +61,6 @@ void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* l
 // Allocates channel_lut from the arena and fills it from display_desc's shifts.
 void build_channel_lut();
 void build_modulate_luts();
-// Sets the viewport and allocates recip and the frame buffer from the arena.
+// Sets the viewport for a frame of width x height (in the framing that
+// viewport_wide chooses) and allocates recip and the frame buffer from the arena.
 void viewport_init(int32_t width, int32_t height);

@@ -39,14 +39,16 @@ void overlay_draw(const OverlayPlacement* p, const uint8_t* palette, Fetch fetch
 }  // namespace
 
 void overlay_place(OverlayPlacement* out, int32_t x, int32_t y, const int32_t size[2]) {
-  const int32_t W = viewport.width;
-  const int32_t H = viewport.height;
-  out->x0 = W * x / 320;
-  out->y0 = H * y / 240;
+  const int32_t W = viewport.picture_width;
+  const int32_t H = viewport.picture_height;
+  const int32_t x0 = W * x / 320;
+  const int32_t y0 = H * y / 240;
   const int32_t x1 = (x + size[0]) * W / 320;
   const int32_t y1 = (y + size[1]) * H / 240;
-  out->w = x1 - out->x0;
-  out->h = y1 - out->y0;
+  out->x0 = viewport.picture_x + x0;
+  out->y0 = viewport.picture_y + y0;
+  out->w = x1 - x0;
+  out->h = y1 - y0;
   out->src_w = size[0];
   out->src_h = size[1];
 }

@@ -18,8 +18,9 @@ struct OverlayPlacement {
   int32_t src_w, src_h;  // source size in picture pixels
 };
 
-// Maps the virtual rectangle (x, y, size) to the frame; both edges are mapped
-// separately so that pictures placed edge to edge meet at every size.
+// Maps the virtual rectangle (x, y, size) to the viewport's 4:3 picture
+// inside the frame; both edges are mapped separately so that pictures placed
+// edge to edge meet at every size.
 void overlay_place(OverlayPlacement* out, int32_t x, int32_t y, const int32_t size[2]);
 // Whole picture, scaled, added to the frame.
 void overlay_add(const OverlayPlacement* p, const uint8_t* palette, const uint8_t* pixels);

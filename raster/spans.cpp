@@ -3,7 +3,12 @@
 #include <cstddef>
 #include <cwchar>
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/fpmath.h"
+#include "core/workers.h"
+#include "platform/platform.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,8 +108,15 @@ inline bool step_walker(Walker* w, const Outline* o, bool backward, int32_t ys) 
 
 // Span callback: span(first pixel, pixel count, q0[K], step[K]).
 // K interpolants are walked; BOTH_SIDES draws both windings (K must be 0).
+// Rows a draw writes: first .. end - 1 of the polygon's rows (all of them in
+// a whole draw; one band of the frame when the frame is drawn in bands).
+struct Rows {
+  int32_t first, end;
+};
+constexpr Rows ALL_ROWS{INT32_MIN, INT32_MAX};
+
 template <int K, bool BOTH_SIDES, typename Span>
-inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t stride, Span span) {
+inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t stride, Rows rows, Span span) {
   static_assert(!BOTH_SIDES || K == 0, "both-sided spans carry no interpolants");
   const uint8_t* first = reinterpret_cast<const uint8_t*>(begin);
   const ptrdiff_t count = (reinterpret_cast<const uint8_t*>(end) - first) / stride;
@@ -128,12 +140,22 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
   const int32_t width = viewport.width;
   const float* recip = viewport.recip;
   const int32_t y0 = floor_int(top_y);
-  PackedPixel* row = viewport.frame_buffer + static_cast<ptrdiff_t>(y0) * width;
+  if (y0 >= rows.end) return;
   Walker left, right;
   left.vertex = right.vertex = top;
   left.rows = right.rows = 0;
 
-  for (int32_t ys = y0 + 1;; ++ys, row += width) {
+  int32_t ys = y0 + 1;
+  // Rows above the band are walked but not drawn: the edges are stepped from
+  // the top vertex row by row, so every row of the band gets the very values
+  // a whole draw gives it.
+  for (; ys <= rows.first; ++ys) {
+    if (!step_walker<K>(&left, &o, true, ys)) return;
+    if (!step_walker<K>(&right, &o, false, ys)) return;
+  }
+  PackedPixel* row = viewport.frame_buffer + static_cast<ptrdiff_t>(ys - 1) * width;
+  for (;; ++ys, row += width) {
+    if (ys > rows.end) return;
     if (!step_walker<K>(&left, &o, true, ys)) return;
     if (!step_walker<K>(&right, &o, false, ys)) return;
     const int32_t xl = floor_int(left.x);
@@ -268,12 +290,12 @@ inline void add_light_pass(PackedPixel* d, int32_t len, const PackedPixel* light
 }
 
 template <int LIGHTS>
-void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride,
+void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride, Rows rows,
                     const PackedPixel* texture, const PackedPixel* const* lights) {
   const PackedPixel* l0 = LIGHTS > 0 ? lights[0] : nullptr;
   const PackedPixel* l1 = LIGHTS > 1 ? lights[1] : nullptr;
   scan_polygon<3 + 2 * LIGHTS, false>(
-      begin, end, stride, [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
+      begin, end, stride, rows, [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
         uint32_t u = q0[0], v = q0[1], s = q0[2];
         const uint32_t du = st[0], dv = st[1], ds = st[2];
         int32_t k = 0;
@@ -310,15 +332,12 @@ inline void fill_words(PackedPixel* d, PackedPixel value, int32_t len) {
   }
 }
 
-}  // namespace
 
-void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture,
-                  const PackedPixel* const* luts) {
-  const PackedPixel* lut0 = luts[0];
-  const PackedPixel* lut1 = luts[1];
+void draw_lut16(ScreenVertex* begin, ScreenVertex* end, Rows rows, const uint16_t* texture,
+                const PackedPixel* lut0, const PackedPixel* lut1) {
   // The write of lut0 and the addition of lut1 use the same texel, so both
   // passes are done in one.
-  scan_polygon<2, false>(begin, end, screen_vertex_stride(2),
+  scan_polygon<2, false>(begin, end, screen_vertex_stride(2), rows,
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t u = q0[0], v = q0[1];
                            const uint32_t du = st[0], dv = st[1];
@@ -331,36 +350,35 @@ void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* textur
                          });
 }
 
-void raster_darken(ScreenVertex* begin, ScreenVertex* end) {
-  scan_polygon<0, true>(begin, end, screen_vertex_stride(0),
+void draw_darken(ScreenVertex* begin, ScreenVertex* end, Rows rows) {
+  scan_polygon<0, true>(begin, end, screen_vertex_stride(0), rows,
                         [](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
                           for (int32_t k = 0; k < len; ++k) d[k] = (d[k] >> 2) & 0x3FC7F8FFu;
                         });
 }
 
-void raster_add_flat(ScreenVertex* begin, ScreenVertex* end, const float* colour) {
+void draw_add_flat(ScreenVertex* begin, ScreenVertex* end, Rows rows, const float* colour) {
   const uint32_t add = static_cast<uint32_t>(floor_int(colour[0])) |
                        (static_cast<uint32_t>(floor_int(colour[1])) << 11) |
                        (static_cast<uint32_t>(floor_int(colour[2])) << 22);
-  scan_polygon<0, true>(begin, end, screen_vertex_stride(0),
+  scan_polygon<0, true>(begin, end, screen_vertex_stride(0), rows,
                         [=](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
                           for (int32_t k = 0; k < len; ++k) d[k] += add;
                         });
 }
 
-void raster_blend_lights(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
-                         int32_t stride, const PackedPixel* texture,
-                         const PackedPixel* const* lights) {
+void draw_blend_lights(ScreenVertex* begin, ScreenVertex* end, Rows rows, int32_t interp_count_minus_1,
+                       int32_t stride, const PackedPixel* texture, const PackedPixel* const* lights) {
   switch ((interp_count_minus_1 + 1 - 3) / 2) {
-    case 0: blend_lights_n<0>(begin, end, stride, texture, lights); break;
-    case 1: blend_lights_n<1>(begin, end, stride, texture, lights); break;
-    case 2: blend_lights_n<2>(begin, end, stride, texture, lights); break;
+    case 0: blend_lights_n<0>(begin, end, stride, rows, texture, lights); break;
+    case 1: blend_lights_n<1>(begin, end, stride, rows, texture, lights); break;
+    case 2: blend_lights_n<2>(begin, end, stride, rows, texture, lights); break;
     default: break;
   }
 }
 
-void raster_add_ramp(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* ramp) {
-  scan_polygon<1, false>(begin, end, screen_vertex_stride(1),
+void draw_add_ramp(ScreenVertex* begin, ScreenVertex* end, Rows rows, const PackedPixel* ramp) {
+  scan_polygon<1, false>(begin, end, screen_vertex_stride(1), rows,
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t u = q0[0];
                            const uint32_t du = st[0];
@@ -371,8 +389,8 @@ void raster_add_ramp(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* 
                          });
 }
 
-void raster_add_texture(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* texture) {
-  scan_polygon<2, false>(begin, end, screen_vertex_stride(2),
+void draw_add_texture(ScreenVertex* begin, ScreenVertex* end, Rows rows, const PackedPixel* texture) {
+  scan_polygon<2, false>(begin, end, screen_vertex_stride(2), rows,
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t u = q0[0], v = q0[1];
                            const uint32_t du = st[0], dv = st[1];
@@ -384,13 +402,10 @@ void raster_add_texture(ScreenVertex* begin, ScreenVertex* end, const PackedPixe
                          });
 }
 
-void raster_two_ramps(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
-                      int32_t stride, const PackedPixel* const* ramps) {
-  (void)interp_count_minus_1;  // always 1: the interpolants a and b
-  const PackedPixel* r0 = ramps[0];
-  const PackedPixel* r1 = ramps[1];
+void draw_two_ramps(ScreenVertex* begin, ScreenVertex* end, Rows rows, int32_t stride, const PackedPixel* r0,
+                    const PackedPixel* r1) {
   // Writing ramp0 and adding ramp1 are fused into one pass over the span.
-  scan_polygon<2, false>(begin, end, stride,
+  scan_polygon<2, false>(begin, end, stride, rows,
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t a = q0[0], b = q0[1];
                            const uint32_t da = st[0], db = st[1];
@@ -402,9 +417,210 @@ void raster_two_ramps(ScreenVertex* begin, ScreenVertex* end, int32_t interp_cou
                          });
 }
 
-void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour) {
-  scan_polygon<0, false>(begin, end, screen_vertex_stride(0),
+void draw_fill_flat(ScreenVertex* begin, ScreenVertex* end, Rows rows, PackedPixel colour) {
+  scan_polygon<0, false>(begin, end, screen_vertex_stride(0), rows,
                          [=](PackedPixel* d, int32_t len, const int32_t*, const int32_t*) {
                            fill_words(d, colour, len);
                          });
+}
+
+// ---- drawing in bands -------------------------------------------------------
+//
+// While the frame is drawn in bands, every rasterizer call is recorded in
+// call order: which rasterizer, its arguments by value (the tables they
+// point to stay unchanged until the frame is done) and a copy of the
+// polygon's vertices, which the caller overwrites with the next primitive.
+// Each band then replays the whole record, drawing only its own rows; the
+// bands cover disjoint rows, so every pixel sees the same operations in the
+// same order as in a whole draw.
+
+enum class Kind : int32_t { lut16, darken, add_flat, blend_lights, add_ramp, add_texture, two_ramps, fill_flat };
+
+struct Command {
+  Kind kind;
+  int32_t bytes;               // this record with its vertices, a multiple of 8
+  int32_t first_row, end_row;  // the rows the polygon can reach
+  int32_t stride;              // bytes per vertex of the copy
+  int32_t interp_count_minus_1;
+  const void* table[3];
+  float colour[3];
+  PackedPixel fill;
+};
+static_assert(sizeof(Command) % 8 == 0, "vertices follow a record 8-byte aligned");
+
+constexpr size_t RECORD_BYTES = 4u << 20;
+uint8_t* record = nullptr;
+size_t record_used = 0;
+size_t record_limit = RECORD_BYTES;
+bool deferring = false;
+
+void replay(Rows band) {
+  for (size_t at = 0; at < record_used;) {
+    const Command* c = reinterpret_cast<const Command*>(record + at);
+    at += static_cast<size_t>(c->bytes);
+    if (c->end_row <= band.first || c->first_row >= band.end) continue;
+    uint8_t* vertices = reinterpret_cast<uint8_t*>(const_cast<Command*>(c) + 1);
+    ScreenVertex* begin = reinterpret_cast<ScreenVertex*>(vertices);
+    ScreenVertex* end = reinterpret_cast<ScreenVertex*>(vertices + (c->bytes - static_cast<int32_t>(sizeof(Command))) /
+                                                                       c->stride * c->stride);
+    switch (c->kind) {
+      case Kind::lut16:
+        draw_lut16(begin, end, band, static_cast<const uint16_t*>(c->table[0]),
+                   static_cast<const PackedPixel*>(c->table[1]), static_cast<const PackedPixel*>(c->table[2]));
+        break;
+      case Kind::darken: draw_darken(begin, end, band); break;
+      case Kind::add_flat: draw_add_flat(begin, end, band, c->colour); break;
+      case Kind::blend_lights: {
+        const PackedPixel* lights[2] = {static_cast<const PackedPixel*>(c->table[1]),
+                                        static_cast<const PackedPixel*>(c->table[2])};
+        draw_blend_lights(begin, end, band, c->interp_count_minus_1, c->stride,
+                          static_cast<const PackedPixel*>(c->table[0]), lights);
+        break;
+      }
+      case Kind::add_ramp: draw_add_ramp(begin, end, band, static_cast<const PackedPixel*>(c->table[0])); break;
+      case Kind::add_texture: draw_add_texture(begin, end, band, static_cast<const PackedPixel*>(c->table[0])); break;
+      case Kind::two_ramps:
+        draw_two_ramps(begin, end, band, c->stride, static_cast<const PackedPixel*>(c->table[0]),
+                       static_cast<const PackedPixel*>(c->table[1]));
+        break;
+      case Kind::fill_flat: draw_fill_flat(begin, end, band, c->fill); break;
+    }
+  }
+}
+
+struct BandJob {
+  int32_t bands;
+  int32_t height;
+};
+
+void replay_band(int32_t band, void* context) {
+  const BandJob* job = static_cast<const BandJob*>(context);
+  const int64_t h = job->height;
+  replay(Rows{static_cast<int32_t>(h * band / job->bands), static_cast<int32_t>(h * (band + 1) / job->bands)});
+}
+
+// Draws everything recorded so far and empties the record.
+void replay_all() {
+  if (record_used == 0) return;
+  const int32_t threads = workers_count();
+  // Several bands per thread, taken in turn, even out the uneven cost of
+  // the frame's rows; each band walks the polygons that reach it from their
+  // tops, so the bands are not made much smaller than that.
+  int32_t bands = threads * RASTER_BANDS_PER_THREAD;
+  const int32_t most = viewport.height / RASTER_BAND_MIN_ROWS;
+  if (bands > most) bands = most;
+  if (bands < 1) bands = 1;
+  BandJob job{bands, viewport.height};
+  workers_run(bands, replay_band, &job);
+  record_used = 0;
+}
+
+// A record for a polygon of the given vertex bytes, or null when the
+// polygon draws no row; the record is full first when needed.
+Command* record_polygon(Kind kind, ScreenVertex* begin, ScreenVertex* end, int32_t stride) {
+  const size_t vertex_bytes = static_cast<size_t>(reinterpret_cast<uint8_t*>(end) - reinterpret_cast<uint8_t*>(begin));
+  if (stride <= 0 || vertex_bytes < 3 * static_cast<size_t>(stride)) return nullptr;
+  float top = begin->y, bottom = begin->y;
+  for (const uint8_t* v = reinterpret_cast<const uint8_t*>(begin) + stride; v < reinterpret_cast<uint8_t*>(end);
+       v += stride) {
+    const float y = reinterpret_cast<const ScreenVertex*>(v)->y;
+    if (y < top) top = y;
+    if (y > bottom) bottom = y;
+  }
+  // Row r is sampled at r + 1: the rows reached run from floor(top) to
+  // floor(bottom) - 1.
+  const int32_t first_row = floor_int(top), end_row = floor_int(bottom);
+  if (end_row <= first_row) return nullptr;
+  const size_t bytes = (sizeof(Command) + vertex_bytes + 7) & ~static_cast<size_t>(7);
+  if (!record) {
+    record = static_cast<uint8_t*>(plat_alloc_zeroed(RECORD_BYTES));
+    if (!record) {
+      std::fprintf(stderr, "tarnis: no memory for the frame's drawing record\n");
+      plat_exit(3);
+    }
+  }
+  if (record_used + bytes > record_limit) replay_all();
+  Command* c = reinterpret_cast<Command*>(record + record_used);
+  record_used += bytes;
+  *c = Command{};
+  c->kind = kind;
+  c->bytes = static_cast<int32_t>(bytes);
+  c->first_row = first_row;
+  c->end_row = end_row;
+  c->stride = stride;
+  std::memcpy(c + 1, begin, vertex_bytes);
+  return c;
+}
+
+}  // namespace
+
+void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture,
+                  const PackedPixel* const* luts) {
+  if (!deferring) return draw_lut16(begin, end, ALL_ROWS, texture, luts[0], luts[1]);
+  if (Command* c = record_polygon(Kind::lut16, begin, end, screen_vertex_stride(2))) {
+    c->table[0] = texture, c->table[1] = luts[0], c->table[2] = luts[1];
+  }
+}
+
+void raster_darken(ScreenVertex* begin, ScreenVertex* end) {
+  if (!deferring) return draw_darken(begin, end, ALL_ROWS);
+  record_polygon(Kind::darken, begin, end, screen_vertex_stride(0));
+}
+
+void raster_add_flat(ScreenVertex* begin, ScreenVertex* end, const float* colour) {
+  if (!deferring) return draw_add_flat(begin, end, ALL_ROWS, colour);
+  if (Command* c = record_polygon(Kind::add_flat, begin, end, screen_vertex_stride(0))) {
+    for (int k = 0; k < 3; ++k) c->colour[k] = colour[k];
+  }
+}
+
+void raster_blend_lights(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
+                         int32_t stride, const PackedPixel* texture,
+                         const PackedPixel* const* lights) {
+  if (!deferring) return draw_blend_lights(begin, end, ALL_ROWS, interp_count_minus_1, stride, texture, lights);
+  if (Command* c = record_polygon(Kind::blend_lights, begin, end, stride)) {
+    const int32_t n = (interp_count_minus_1 + 1 - 3) / 2;
+    c->interp_count_minus_1 = interp_count_minus_1;
+    c->table[0] = texture;
+    c->table[1] = n > 0 ? lights[0] : nullptr;
+    c->table[2] = n > 1 ? lights[1] : nullptr;
+  }
+}
+
+void raster_add_ramp(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* ramp) {
+  if (!deferring) return draw_add_ramp(begin, end, ALL_ROWS, ramp);
+  if (Command* c = record_polygon(Kind::add_ramp, begin, end, screen_vertex_stride(1))) c->table[0] = ramp;
+}
+
+void raster_add_texture(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* texture) {
+  if (!deferring) return draw_add_texture(begin, end, ALL_ROWS, texture);
+  if (Command* c = record_polygon(Kind::add_texture, begin, end, screen_vertex_stride(2))) c->table[0] = texture;
+}
+
+void raster_two_ramps(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
+                      int32_t stride, const PackedPixel* const* ramps) {
+  (void)interp_count_minus_1;  // always 1: the interpolants a and b
+  if (!deferring) return draw_two_ramps(begin, end, ALL_ROWS, stride, ramps[0], ramps[1]);
+  if (Command* c = record_polygon(Kind::two_ramps, begin, end, stride)) {
+    c->table[0] = ramps[0], c->table[1] = ramps[1];
+  }
+}
+
+void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour) {
+  if (!deferring) return draw_fill_flat(begin, end, ALL_ROWS, colour);
+  if (Command* c = record_polygon(Kind::fill_flat, begin, end, screen_vertex_stride(0))) c->fill = colour;
+}
+
+void raster_bands_begin() {
+  record_used = 0;
+  deferring = true;
+}
+
+void raster_bands_record_limit(size_t bytes) {
+  record_limit = bytes < sizeof(Command) + 7 * 64 ? sizeof(Command) + 7 * 64 : bytes > RECORD_BYTES ? RECORD_BYTES : bytes;
+}
+
+void raster_bands_end() {
+  replay_all();
+  deferring = false;
 }

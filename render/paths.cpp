@@ -92,7 +92,7 @@ void cam_build(Frame* cam, const Vec3* eye, const Vec3* target, float roll, floa
   vec3_normalize(&side);
   Vec3 up;
   vec3_cross(&up, &side, &forward);
-  const float s = static_cast<float>(static_cast<double>(viewport.center_x) * zoom_factor);
+  const float s = static_cast<float>(static_cast<double>(viewport.scale) * zoom_factor);
   const float c = static_cast<float>(std::cos(static_cast<double>(roll)) * s);
   const float n = static_cast<float>(std::sin(static_cast<double>(roll)) * s);
   const double dc = c;

@@ -62,7 +62,7 @@ void track_eval(KeyTrack* track, int32_t time, Vec3* result);
 // track_init of the eye, target, light 0 and light 1 tracks, in this order.
 void paths_init();
 // The camera frame: origin at the eye, unit z_axis towards the target, a
-// horizontal x_axis and an upward y_axis, both of length center_x * zoom,
+// horizontal x_axis and an upward y_axis, both of length viewport.scale * zoom,
 // turned by roll (radians) around the view direction.
 void cam_build(Frame* camera, const Vec3* eye, const Vec3* target, float roll, float zoom);
 // One frame's paths: evaluates the eye, target and both light tracks at the

@@ -3,6 +3,7 @@
 #include "core/arena.h"
 #include "core/clock.h"
 #include "core/fpmath.h"
+#include "core/workers.h"
 #include "display/framebuffer.h"
 #include "raster/spans.h"
 #include "render/light_projection.h"
@@ -105,10 +106,10 @@ void add_glow(RenderItem** buckets, const Frame* cam, float near_z, const Vec3* 
   item->sy = static_cast<float>(static_cast<double>(vec3_dot(&d, &cam->y_axis)) / z);
   item->texture = texture;
   if (bulb) {
-    item->half_size = static_cast<float>(static_cast<double>(viewport.center_x) / z);
+    item->half_size = static_cast<float>(static_cast<double>(viewport.scale) / z);
     bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), static_cast<float>(z - BULB_GLOW_BIAS));
   } else {
-    item->half_size = static_cast<float>(0.07 * viewport.center_x);
+    item->half_size = static_cast<float>(0.07 * viewport.scale);
     bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), z);
   }
 }
@@ -329,6 +330,12 @@ void render_frame() {
   paths_update(demo_clock.phase_ms);
   light_prepare_frame(&camera);
   mirror_depth = 0;
+  // With several render threads the views are set up here as always, but the
+  // spans are drawn afterwards, in bands, by all threads at once; the frame's
+  // arena memory (light tables included) is released only when they are done.
+  const bool in_bands = workers_count() > 1;
+  if (in_bands) raster_bands_begin();
   render_view(&camera, 1.0f, viewport.clip_corners, viewport.clip_corners + 4, nullptr);
+  if (in_bands) raster_bands_end();
   release_to(mark);
 }

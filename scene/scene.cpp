@@ -15,7 +15,10 @@ size_t scene_arena_bytes(int32_t width, int32_t height) {
 }
 
 void scene_init(int32_t width, int32_t height) {
-  arena_init(scene_arena_bytes(width, height));
+  // Start-up may have reserved the block already (to refuse a size the
+  // machine cannot hold before any window opens).
+  const size_t bytes = scene_arena_bytes(width, height);
+  if (!(arena_base() && arena_top == arena_base() && arena_capacity() == bytes)) arena_init(bytes);
   viewport_init(width, height);
   textures_build();
   paths_init();

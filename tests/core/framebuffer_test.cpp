@@ -154,6 +154,49 @@ TEST_F(FrameBufferTest, ViewportTablesAndClipRectangle) {
   for (int32_t i = 0; i < 640 * 480; i += 997) ASSERT_EQ(viewport.frame_buffer[i], 0u);
 }
 
+// The 4:3 picture inside frames of every shape; the wide view keeps the
+// picture's projection and clips to the whole of a wider frame instead.
+TEST_F(FrameBufferTest, ViewportKeepsTheFourByThreePictureOnEveryShape) {
+  struct Case {
+    int32_t width, height;
+    int32_t px, py, pw, ph;  // the picture
+  };
+  const Case cases[] = {
+      {320, 240, 0, 0, 320, 240},      {800, 600, 0, 0, 800, 600},       {2880, 2160, 0, 0, 2880, 2160},
+      {1920, 1080, 240, 0, 1440, 1080}, {1000, 500, 167, 0, 666, 500},    {1280, 1024, 0, 32, 1280, 960},
+      {600, 800, 0, 175, 600, 450},    {7680, 4320, 960, 0, 5760, 4320}, {161, 120, 0, 0, 160, 120},
+  };
+  for (const Case& c : cases) {
+    for (int32_t wide = 0; wide <= 1; ++wide) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (wide ? " wide" : ""));
+      if (arena_base()) arena_shutdown();
+      arena_init(static_cast<size_t>(c.width) * (c.height + 1) * 4 + 64);
+      viewport_wide = wide;
+      viewport_init(c.width, c.height);
+      EXPECT_EQ(viewport.picture_x, c.px);
+      EXPECT_EQ(viewport.picture_y, c.py);
+      EXPECT_EQ(viewport.picture_width, c.pw);
+      EXPECT_EQ(viewport.picture_height, c.ph);
+      // The scale and the vertical factor come from the picture alone.
+      EXPECT_EQ(viewport.scale, c.pw * 0.5f);
+      EXPECT_EQ(viewport.aspect_y, static_cast<float>(c.ph * 0.5 * -1.333333 / (c.pw * 0.5)));
+      // Only frames wider than 4:3 are widened.
+      const bool full = (wide && c.pw < c.width) || (c.pw == c.width && c.ph == c.height);
+      const double left = full ? 0 : c.px, top = full ? 0 : c.py;
+      const double right = full ? c.width : c.px + c.pw, bottom = full ? c.height : c.py + c.ph;
+      EXPECT_EQ(viewport.center_x, static_cast<float>((left + right) * 0.5));
+      EXPECT_EQ(viewport.center_y, static_cast<float>((top + bottom) * 0.5));
+      const double xs[4] = {left + 1.5, right - 0.5, right - 0.5, left + 1.5};
+      const double ys[4] = {top + 1.5, top + 1.5, bottom - 0.5, bottom - 0.5};
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(viewport.clip_corners[i].x, static_cast<float>(xs[i]));
+        EXPECT_EQ(viewport.clip_corners[i].y, static_cast<float>(ys[i]));
+      }
+    }
+  }
+  viewport_wide = 0;
+}
+
 TEST(FrameBufferClear, ClearsWholeWordsOnly) {
   uint32_t words[4] = {1, 2, 3, 4};
   fb_clear(words, 10);

@@ -24,6 +24,9 @@ struct TestFrame {
   void bind() {
     viewport.width = w;
     viewport.height = h;
+    viewport.picture_x = viewport.picture_y = 0;
+    viewport.picture_width = w;
+    viewport.picture_height = h;
     viewport.frame_buffer = storage.data() + pad;
   }
   void clear() { std::fill(storage.begin() + pad, storage.end() - pad, 0u); }

@@ -151,7 +151,7 @@ TEST_F(PathsTest, AfterTheLastKeyTheTrackStaysAllButStill) {
 }
 
 TEST_F(PathsTest, CameraLooksAtTheTargetWithScaledOrthogonalAxes) {
-  viewport.center_x = 320.0f;
+  viewport.scale = 320.0f;
   const double scale = 320.0 * zoom;
   struct Case {
     Vec3 eye, target;
@@ -198,7 +198,7 @@ TEST_F(PathsTest, CameraLooksAtTheTargetWithScaledOrthogonalAxes) {
 }
 
 TEST_F(PathsTest, UpdateMovesLightsAndCameraTogether) {
-  viewport.center_x = 400.0f;
+  viewport.scale = 400.0f;
   paths_init();
   paths_update(30000);
   KeyTrack eye, target, light0;

@@ -25,7 +25,7 @@
 
 #include "core/arena.h"
 #include "core/clock.h"
-#include "app/setup_dialog.h"
+#include "app/options.h"
 #include "app/startup.h"
 #include "app/timeline.h"
 #include "core/fpmath.h"
@@ -33,7 +33,6 @@
 #include "music/render.h"
 #include "music/xm_loader.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/headless_dialog.h"
 #include "platform/headless/headless_display.h"
 
 extern const unsigned char embedded_module[];
@@ -45,7 +44,9 @@ constexpr const char* usage_text =
     "usage: tarnis-capture [options]\n"
     "Plays the whole show headless on a clock of exactly one frame's time per frame.\n"
     "\n"
-    "  --size WxH      frame size: 320x240, 400x300, 512x384, 640x480 (default) or 800x600\n"
+    "  --size WxH      frame size from 160x120 to 7680x4320 (default 640x480)\n"
+    "  --wide          fill a frame that is not 4:3 with a wider view instead of black bars\n"
+    "  --threads N     render threads, 1 to 256 (default: one per core)\n"
     "  --fps N         frames per second of show time (default 60)\n"
     "  --start S       first second of show time to record (default 0)\n"
     "  --end S         show time in seconds where recording stops (default: the end of the show)\n"
@@ -70,13 +71,14 @@ struct Options {
   double start = 0;
   double end = -1;
   std::string frames_dir, video, wav, digests;
+  bool wide = false;
+  int threads = 0;
   bool bench = false;
   bool quiet = false;
   bool nearest = false;
 };
 
 Options opt;
-int resolution_index = 3;
 
 // Capture state, updated once per presented frame.
 uint64_t presented = 0;   // frames presented so far
@@ -129,13 +131,19 @@ void parse_args(int argc, char** argv) {
       std::exit(0);
     } else if (a == "--size") {
       const char* v = value();
-      resolution_index = -1;
-      for (int k = 0; k < 5; ++k) {
-        if (std::strcmp(v, resolution_labels[k]) == 0) resolution_index = k;
-      }
-      if (resolution_index < 0) fail("--size must be one of 320x240, 400x300, 512x384, 640x480, 800x600, not '%s'", v);
-      opt.width = resolution_sizes[resolution_index].width;
-      opt.height = resolution_sizes[resolution_index].height;
+      ShowOptions size;
+      char why[200];
+      if (std::strcmp(v, "desktop") == 0) fail("--size desktop needs a screen; give the size as WxH");
+      if (!options_parse_size(v, &size, why, sizeof why)) fail("--size: %s", why);
+      opt.width = size.width;
+      opt.height = size.height;
+    } else if (a == "--wide") {
+      opt.wide = true;
+    } else if (a == "--threads") {
+      int32_t n = 0;
+      char why[200];
+      if (!options_parse_threads(value(), &n, why, sizeof why)) fail("--threads: %s", why);
+      opt.threads = n;
     } else if (a == "--fps") {
       const double v = parse_number("--fps", value(), 1, 1000);
       if (v != std::floor(v)) fail("--fps needs a whole number");
@@ -294,7 +302,8 @@ FILE* start_ffmpeg(const std::string& sound) {
     close(fds[1]);
     const char* args[] = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
                           "-s", size.c_str(), "-r", rate.c_str(), "-i", "-", "-i", sound.c_str(),
-                          "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac",
+                          // 4:2:0 video needs even sizes: an odd one gets a black column or row more.
+                          "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac",
                           "-b:a", "192k", "-shortest", opt.video.c_str(), nullptr};
     execvp("ffmpeg", const_cast<char* const*>(args));
     _exit(127);
@@ -473,12 +482,13 @@ int main(int argc, char** argv) {
   if (!opt.wav.empty() && !write_wav(opt.wav, opt.start, end_s)) fail("cannot write '%s'", opt.wav.c_str());
   if (!opt.digests.empty() && !begin_digests(opt.digests, opt.start, end_s)) fail("cannot write '%s'", opt.digests.c_str());
 
-  // The show itself: answer the dialog, run on the frame clock, no sound
-  // device (the music was written above from the same player).
-  headless_dialog_reset();
-  headless_dialog_user_select(SETUP_ID_RESOLUTION, resolution_index);
-  headless_dialog_user_check(SETUP_ID_WINDOWED, true);
-  headless_dialog_user_press(SETUP_ID_DEMO);
+  // The show itself: in a window of the chosen size, on the frame clock, no
+  // sound device (the music was written above from the same player).
+  show_options.width = opt.width;
+  show_options.height = opt.height;
+  show_options.windowed = 1;
+  show_options.wide = opt.wide;
+  show_options.threads = opt.threads;
   headless_display_reset();
   headless_display_set_frame_hook(on_frame);
   headless_wave_available(false);

@@ -1,0 +1,100 @@
+#include "core/workers.h"
+
+#include <atomic>
+#include <cfenv>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Worker threads started so far, and those that have entered their loop.
+int32_t started = 0;
+std::atomic<int32_t> ready{0};
+// Threads taking part in jobs, the main thread included.
+int32_t active = 1;
+bool told = false;
+
+// One job at a time. The main thread writes the job's fields, then moves the
+// generation on; every worker thread (taking part or not) answers each
+// generation exactly once by counting pending down, and the main thread
+// writes the next job only after pending has reached 0.
+std::atomic<uint32_t> generation{0};
+std::atomic<int32_t> pending{0};
+std::atomic<int32_t> next_task{0};
+int32_t job_tasks = 0;
+int job_rounding = FE_DOWNWARD;
+int32_t job_active = 1;
+WorkerTask job_task = nullptr;
+void* job_context = nullptr;
+
+void take_tasks() {
+  for (;;) {
+    const int32_t t = next_task.fetch_add(1, std::memory_order_relaxed);
+    if (t >= job_tasks) return;
+    job_task(t, job_context);
+  }
+}
+
+int worker_body() {
+  // Ids 1.. in the order the threads come up; the main thread is 0.
+  const int32_t id = ready.fetch_add(1, std::memory_order_acq_rel) + 1;
+  ready.notify_all();
+  uint32_t seen = generation.load(std::memory_order_acquire);
+  for (;;) {
+    uint32_t g;
+    while ((g = generation.load(std::memory_order_acquire)) == seen) generation.wait(seen, std::memory_order_acquire);
+    seen = g;
+    if (id < job_active) {
+      if (std::fegetround() != job_rounding) std::fesetround(job_rounding);
+      take_tasks();
+    }
+    if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.notify_one();
+  }
+}
+
+}  // namespace
+
+int32_t workers_start(int32_t count) {
+  if (count < 1) count = 1;
+  if (count > WORKERS_MAX) count = WORKERS_MAX;
+  bool refused = false;
+  while (started < count - 1 && !refused) {
+    if (plat_thread_start(worker_body, false)) {
+      ++started;
+    } else {
+      refused = true;
+    }
+  }
+  // No job runs while the new threads come up: each one reads the current
+  // generation as seen before the next job moves it on.
+  for (int32_t r; (r = ready.load(std::memory_order_acquire)) < started;) ready.wait(r, std::memory_order_acquire);
+  active = started + 1 < count ? started + 1 : count;
+  if (refused && !told) {
+    told = true;
+    std::fprintf(stderr, "tarnis: only %d of %d render threads could be started; drawing with %d\n",
+                 static_cast<int>(active), static_cast<int>(count), static_cast<int>(active));
+  }
+  return active;
+}
+
+int32_t workers_count() { return active; }
+
+void workers_run(int32_t tasks, WorkerTask task, void* context) {
+  if (tasks <= 0) return;
+  if (active <= 1 || tasks == 1 || started == 0) {
+    for (int32_t t = 0; t < tasks; ++t) task(t, context);
+    return;
+  }
+  job_tasks = tasks;
+  job_task = task;
+  job_context = context;
+  job_active = active;
+  job_rounding = std::fegetround();
+  next_task.store(0, std::memory_order_relaxed);
+  pending.store(started, std::memory_order_relaxed);
+  generation.fetch_add(1, std::memory_order_release);
+  generation.notify_all();
+  take_tasks();
+  for (int32_t p; (p = pending.load(std::memory_order_acquire)) != 0;) pending.wait(p, std::memory_order_acquire);
+}

@@ -1,0 +1,30 @@
+// The render workers: a pool of threads started once that, together with
+// the main thread, run the tasks of one job at a time (the bands of a frame).
+//
+// Every worker switches itself to the caller's arithmetic (round-down for the
+// show's own frames, round-to-nearest for its "nearest" ones) before it
+// takes a task of a job, so a task computes the same numbers on any thread.
+// A job's tasks are handed out one by one through an atomic counter; the
+// caller takes tasks as well and returns when every task is done, so all
+// memory the tasks read stays in place for the whole job and everything they
+// wrote is visible to the caller afterwards.
+#pragma once
+#include <cstdint>
+
+// The most threads a pool runs, the main thread included.
+constexpr int32_t WORKERS_MAX = 256;
+
+// Threads taking part in jobs from now on, the main thread included: count
+// (at least 1). Starts the worker threads that are still missing; threads
+// started by an earlier call are kept (a smaller count leaves some idle).
+// When a thread cannot be started the pool stays smaller, which is said once
+// on stderr. Returns the number of threads that take part.
+int32_t workers_start(int32_t count);
+// Threads that take part in jobs, the main thread included (1 before any start).
+int32_t workers_count();
+
+using WorkerTask = void (*)(int32_t task, void* context);
+// Runs task(i, context) for i = 0 .. tasks - 1, each exactly once, on the
+// calling thread and the workers; returns when all are done. Called from
+// one thread at a time (the main thread).
+void workers_run(int32_t tasks, WorkerTask task, void* context);

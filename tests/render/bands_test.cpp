@@ -1,0 +1,64 @@
+// Drawing in bands on several threads gives the single-thread frame, byte
+// for byte, on frames of two shapes, with the record drawn whole or in many
+// small parts.
+#include <cstring>
+#include <vector>
+
+#include "core/workers.h"
+#include "raster/spans.h"
+#include "render_fixture.h"
+
+namespace {
+
+struct Drawing {
+  int32_t threads;
+  size_t record_limit;
+};
+
+// The frames of a stretch of the short (mirrors, rope, lamp and both lights
+// in view at some of them) rendered with the given threads.
+std::vector<std::vector<PackedPixel>> frames_of(int32_t width, int32_t height, bool wide, Drawing run) {
+  EXPECT_EQ(workers_start(run.threads), run.threads);
+  raster_bands_record_limit(run.record_limit);
+  viewport_wide = wide;
+  arena_top = render_scene_at(width, height, 0);
+  std::vector<std::vector<PackedPixel>> frames;
+  for (int32_t t = 6000; t <= 186000; t += 12000) {
+    demo_clock.phase_ms = t;
+    sim_step();
+    render_frame();
+    frames.emplace_back(viewport.frame_buffer, viewport.frame_buffer + static_cast<size_t>(width) * height);
+  }
+  viewport_wide = 0;
+  raster_bands_record_limit(SIZE_MAX);
+  workers_start(1);
+  std::fesetround(FE_TONEAREST);
+  return frames;
+}
+
+}  // namespace
+
+TEST(Bands, SeveralThreadsDrawTheSingleThreadFrame) {
+  struct Size {
+    int32_t width, height;
+    bool wide;
+  } sizes[] = {{640, 480, false}, {1000, 500, true}};
+  const Drawing runs[] = {{3, SIZE_MAX}, {8, SIZE_MAX}, {4, 2048}};
+  for (const Size& s : sizes) {
+    const auto want = frames_of(s.width, s.height, s.wide, Drawing{1, SIZE_MAX});
+    for (const Drawing& r : runs) {
+      SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << ", " << r.threads << " threads, record of "
+                                      << r.record_limit << " bytes");
+      const auto got = frames_of(s.width, s.height, s.wide, r);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t f = 0; f < want.size(); ++f) {
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < want[f].size(); ++i) {
+          if (got[f][i] != want[f][i] && differ++ == 0) first = i;
+        }
+        EXPECT_EQ(differ, 0u) << "frame " << f << ": first at row " << first / s.width << ", column "
+                              << first % s.width;
+      }
+    }
+  }
+}
