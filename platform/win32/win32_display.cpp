@@ -163,6 +163,19 @@ bool plat_display_init() {
 
 const char* plat_display_error() { return error_text; }
 
+bool plat_desktop_size(int32_t* width, int32_t* height) {
+  // The primary screen's current mode, in pixels.
+  DEVMODEA mode{};
+  mode.dmSize = sizeof(mode);
+  if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) || mode.dmPelsWidth == 0 || mode.dmPelsHeight == 0) {
+    set_error_text("the desktop's display mode cannot be read");
+    return false;
+  }
+  *width = static_cast<int32_t>(mode.dmPelsWidth);
+  *height = static_cast<int32_t>(mode.dmPelsHeight);
+  return true;
+}
+
 bool plat_window_open(int32_t width, int32_t height, const char* caption) {
   if (!ddraw) return false;
   is_fullscreen = false;

@@ -71,6 +71,12 @@ bool plat_thread_start(int (*body)(), bool time_critical) {
   return true;
 }
 
+int32_t plat_cpu_count() {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<int32_t>(info.dwNumberOfProcessors) : 1;
+}
+
 bool plat_wave_open(int rate, int channels, int bits) {
   if (wave_device) return true;
   WAVEFORMATEX format{};
