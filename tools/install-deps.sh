@@ -11,6 +11,7 @@ if [ "${1:-test}" = test ]; then
     clang libclang-rt-14-dev python3 libgtest-dev libbenchmark-dev libpng-dev libstb-dev
     libopenmpt-dev openmpt123
     xvfb xdotool x11-utils imagemagick valgrind ffmpeg sox fonts-dejavu-core
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
   )
 fi
 

@@ -23,19 +23,11 @@ mode=${2:-basic}
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY
 work=$(mktemp -d)
-xvfb_pid=
 show_pid=
-xvfb_lock="${TMPDIR:-/tmp}/tarnis-e2e-xvfb.lock"
+. "$(dirname "$0")/x11_helpers.sh"
 cleanup() {
   [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then
-    # A server still shutting down removes its socket files late; the next
-    # server must not take its display number before it is gone.
-    exec 9>"$xvfb_lock"
-    flock 9
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,30 +39,11 @@ fail() {
 
 screen_w=1024 screen_h=768
 if [ "$mode" = fullscreen ]; then screen_w=1280 screen_h=720; fi
-# Each mode has a display number of its own, so that servers of tests running
-# side by side, or one still shutting down, never share one (a server that
-# goes away removes its socket by name). A number that is taken moves on by
-# ten. The check and the start happen under a lock; the server is kept once a
-# client can connect. Without -noreset the server resets whenever its last
-# client leaves, and refuses connections meanwhile: the next program started
-# at that moment would find no display.
-start_xvfb() {
-  local n
-  case $mode in
-    basic) n=91 ;; layouts) n=92 ;; fullscreen) n=93 ;; audio) n=94 ;; show) n=95 ;; *) n=99 ;;
-  esac
-  exec 9>"$xvfb_lock"
-  flock 9
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 10)); done
-  Xvfb ":$n" -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset 2>"$work/xvfb.log" 9>&- &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-  flock -u 9
-  exec 9>&-
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-}
-start_xvfb
+# Each mode has a display number of its own.
+case $mode in
+  basic) display=91 ;; layouts) display=92 ;; fullscreen) display=93 ;; audio) display=94 ;; show) display=95 ;; *) display=99 ;;
+esac
+start_xvfb $display ${screen_w}x${screen_h}
 
 # Dialog geometry in pixels (dialog units times two).
 DIE_X=194 DIE_Y=103 DEMO_X=40 DEMO_Y=103
@@ -84,42 +57,6 @@ start_show() {
   show_pid=$!
 }
 
-# wait_window NAME SECONDS: prints the id of the first mapped window of that name.
-wait_window() {
-  local end=$((SECONDS + $2)) id
-  while [ $SECONDS -le $end ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
-
-# wait_exit SECONDS: waits for the show to end and sets code to its exit
-# code; false when it is still running after that time.
-wait_exit() {
-  local end
-  end=$(($(date +%s%N) + $1 * 1000000000))
-  while kill -0 "$show_pid" 2>/dev/null; do
-    if [ "$(date +%s%N)" -gt "$end" ]; then return 1; fi
-    sleep 0.02
-  done
-  wait "$show_pid"
-  code=$?
-  show_pid=
-}
-
-click() {
-  xdotool mousemove --window "$1" "$2" "$3"
-  sleep 0.15
-  xdotool click 1
-  sleep 0.25
-}
-
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
-}
-
 # Answers the dialog with 320x240 windowed and returns the show window's id.
 open_small_window() {
   local dialog
@@ -129,12 +66,6 @@ open_small_window() {
   click "$dialog" $CHECK_X $CHECK_Y
   click "$dialog" $DEMO_X $DEMO_Y
   wait_window "$SHOW_NAME" 20 || fail "no show window after Demo"
-}
-
-press_escape() {
-  xdotool mousemove --window "$1" 50 50
-  xdotool windowfocus "$1" 2>/dev/null
-  xdotool key Escape
 }
 
 basic() {
@@ -170,21 +101,6 @@ basic() {
   wait_exit 1 || fail "Escape did not end the show within a second"
   [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
   echo "basic: Die 255, Escape in the dialog 255, 320x240 window at 10,10, Escape 0"
-}
-
-# capture_frame WINDOW FILE: captures the first frame that is not black
-# (early in the intro, whose first picture stays put for over a second), or
-# after a few seconds whatever the window shows.
-capture_frame() {
-  local end=$((SECONDS + 8)) max
-  while [ $SECONDS -le $end ]; do
-    if import -window "$1" "$2" 2>/dev/null; then
-      max=$(convert "$2" -format '%[fx:maxima]' info: 2>/dev/null)
-      [ -n "$max" ] && [ "$max" != "0" ] && return 0
-    fi
-    sleep 0.05
-  done
-  import -window "$1" "$2" || fail "cannot capture the window"
 }
 
 # kept FILE OUT R G B: keeps only the given masks of each 8-bit channel.
@@ -231,11 +147,6 @@ layouts() {
   [ "$code" -ne 0 ] || fail "a 5-5-5 layout ended with 0"
   grep -q "cannot open the display" "$work/out" || fail "no message for the 5-5-5 layout"
   echo "layout x1r5g5b5: refused with exit code $code"
-}
-
-# max_in FILE GEOMETRY: the brightest channel value inside a crop, 0..1.
-max_in() {
-  convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:
 }
 
 fullscreen() {
@@ -291,11 +202,6 @@ audio() {
   rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/audio.raw" -n stat 2>&1 | awk '/RMS *amplitude/{print $3}')
   awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || fail "the sound is silent (RMS $rms)"
   echo "audio: $bytes bytes in $ms ms, RMS $rms"
-}
-
-# stat_of FILE: "mean unique" of a frame (mean 0..1 over all channels, distinct colours).
-stat_of() {
-  convert "$1" -format '%[fx:mean] %k' info:
 }
 
 show() {

@@ -1,0 +1,106 @@
+# Helpers for tests that drive a program in its own Xvfb server with real
+# input. Sourced by the scripts beside it and by tests/windows/; the caller
+# defines $work (a scratch directory), fail MESSAGE, and $show_pid for the
+# program it started.
+
+xvfb_pid=
+xvfb_lock="${TMPDIR:-/tmp}/tarnis-e2e-xvfb.lock"
+
+# start_xvfb NUMBER WxH: an X server of its own on display NUMBER (or the next
+# free one ten further on), kept once a client can connect. The check and the
+# start happen under a lock shared by every test, so that servers of tests
+# running side by side, or one still shutting down, never share a number.
+# Without -noreset the server resets whenever its last client leaves, and
+# refuses connections meanwhile.
+start_xvfb() {
+  local n=$1
+  exec 9>"$xvfb_lock"
+  flock 9
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 10)); done
+  Xvfb ":$n" -screen 0 "$2x24" -nolisten tcp -noreset 2>"$work/xvfb.log" 9>&- &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  flock -u 9
+  exec 9>&-
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+}
+
+# stop_xvfb: ends the server under the lock (a server still shutting down
+# removes its socket files late; the next one must not take its number first).
+stop_xvfb() {
+  [ -n "$xvfb_pid" ] || return 0
+  exec 9>"$xvfb_lock"
+  flock 9
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  exec 9>&-
+  xvfb_pid=
+}
+
+# wait_window NAME SECONDS: prints the id of the first mapped window of that name.
+wait_window() {
+  local end=$((SECONDS + $2)) id
+  while [ $SECONDS -le $end ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_exit SECONDS: waits for the program to end and sets code to its exit
+# code; false when it is still running after that time.
+wait_exit() {
+  local end
+  end=$(($(date +%s%N) + $1 * 1000000000))
+  while kill -0 "$show_pid" 2>/dev/null; do
+    if [ "$(date +%s%N)" -gt "$end" ]; then return 1; fi
+    sleep 0.02
+  done
+  wait "$show_pid"
+  code=$?
+  show_pid=
+}
+
+click() {
+  xdotool mousemove --window "$1" "$2" "$3"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.25
+}
+
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+press_escape() {
+  xdotool mousemove --window "$1" 50 50
+  xdotool windowfocus "$1" 2>/dev/null
+  xdotool key Escape
+}
+
+# capture_frame WINDOW FILE: captures the first frame that is not black
+# (early in the intro, whose first picture stays put for over a second), or
+# after a few seconds whatever the window shows.
+capture_frame() {
+  local end=$((SECONDS + 8)) max
+  while [ $SECONDS -le $end ]; do
+    if import -window "$1" "$2" 2>/dev/null; then
+      max=$(convert "$2" -format '%[fx:maxima]' info: 2>/dev/null)
+      [ -n "$max" ] && [ "$max" != "0" ] && return 0
+    fi
+    sleep 0.05
+  done
+  import -window "$1" "$2" || fail "cannot capture the window"
+}
+
+# max_in FILE GEOMETRY: the brightest channel value inside a crop, 0..1.
+max_in() {
+  convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:
+}
+
+# stat_of FILE: "mean unique" of a frame (mean 0..1 over all channels, distinct colours).
+stat_of() {
+  convert "$1" -format '%[fx:mean] %k' info:
+}

@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, each case in an X server of its own (Xvfb,
+# no window manager) with real input from xdotool:
+#   wine_test.sh WINDOWS_BUILD PREFIX CASE [ARGS...]
+# WINDOWS_BUILD holds tarnis.exe and the tools; PREFIX is the Wine prefix that
+# the case "prefix" makes (once per test run) and "cleanup" removes.
+#   prefix:     a new prefix, DirectDraw on Wine's GDI renderer, a warm-up run
+#   golden:     tarnis-capture.exe plays the whole show; its frames and sound
+#               match the golden digests (ARGS: the check script, the file)
+#   dialog:     the dialog, named and centred; "Die" gives 255 (-1); 320x240
+#               windowed opens a client area of that size; Escape gives 0
+#   show:       640x480 windowed without any sound device: the intro picture,
+#               then the lit room; Escape gives 0
+#   fullscreen: a Wine virtual desktop of 800x600: the show takes the screen
+#               at 640x480 in 32 and in 16 bits per pixel, and the desktop is
+#               800x600 again afterwards; on plain Xvfb, which offers no
+#               640x480 mode, fullscreen ends with 2 and says why
+#   audio:      waveOut through an ALSA file device: the recording is the
+#               music tarnis-music renders, sample for sample from its start
+#               (ARGS: tarnis-music)
+#   faults:     no ddraw.dll: exit code 2 and a message naming it
+set -u
+build=$1
+export WINEPREFIX=$2
+case_name=$3
+shift 3
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEDEBUG=-all
+# No Mono or Gecko install dialogs; no sound driver unless a case asks for one.
+quiet_overrides="mscoree,mshtml="
+export WINEDLLOVERRIDES="$quiet_overrides;winealsa.drv,winepulse.drv,wineoss.drv="
+unset WAYLAND_DISPLAY
+work=$(mktemp -d)
+show_pid=
+. "$(dirname "$0")/../e2e/x11_helpers.sh"
+cleanup() {
+  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
+  # Nothing of this case outlives it: no desktop, no program, no server.
+  case $case_name in prefix | cleanup) ;; *) "$wineserver" -k 2>/dev/null ;; esac
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/out" ] && sed 's/^/  tarnis: /' "$work/out" >&2
+  exit 1
+}
+
+DIALOG_NAME='^Tarnis win32 by ombry/Veldane$'
+SHOW_NAME='^Tarnis Win32 by ombry/Veldane$'
+# The dialog in pixels as Wine lays it out (8-point shell font: a dialog unit
+# is 7/4 pixels wide and 13/8 high, inside a one-pixel border).
+DEMO_X=35 DEMO_Y=84 DIE_X=170 DIE_Y=84 CHECK_X=70 CHECK_Y=62
+COMBO_X=143 COMBO_Y=35 FIRST_ITEM_X=110 FIRST_ITEM_Y=57
+
+# start_show [PROGRAM ARGS...]: tarnis.exe (or what is given) under Wine.
+start_show() {
+  if [ $# -eq 0 ]; then set -- "$build/tarnis.exe"; fi
+  "$wine" "$@" >"$work/out" 2>&1 &
+  show_pid=$!
+}
+
+# X searches match window names without regard to case, so the dialog's
+# name also matches the show's; the show's window is the one whose name is
+# exactly its own.
+wait_show_window() {
+  local end=$((SECONDS + 20)) id
+  while [ $SECONDS -le $end ]; do
+    for id in $(xdotool search --onlyvisible --name "$SHOW_NAME" 2>/dev/null); do
+      [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "Tarnis Win32 by ombry/Veldane" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.05
+  done
+  return 1
+}
+
+# settle WINDOW: waits until the window stays where it is (it is placed and
+# then shown), so that clicks land where they are aimed.
+settle() {
+  local end=$((SECONDS + 5)) before now
+  before=$(geometry "$1")
+  while [ $SECONDS -le $end ]; do
+    sleep 0.05
+    now=$(geometry "$1")
+    [ "$now" = "$before" ] && return 0
+    before=$now
+  done
+}
+
+answer_dialog() {  # answer_dialog windowed|fullscreen small|default
+  local dialog
+  dialog=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  settle "$dialog"
+  # The pointer may still rest where the last run's Demo was pressed; a
+  # click there without any motion first is not taken.
+  xdotool mousemove 0 0
+  if [ "$2" = small ]; then
+    click "$dialog" $COMBO_X $COMBO_Y
+    click "$dialog" $FIRST_ITEM_X $FIRST_ITEM_Y
+  fi
+  [ "$1" = windowed ] && click "$dialog" $CHECK_X $CHECK_Y
+  click "$dialog" $DEMO_X $DEMO_Y
+}
+
+make_prefix() {
+  "$wineserver" -k 2>/dev/null
+  rm -rf "$WINEPREFIX"
+  local started=$(date +%s%N)
+  "$wine" wineboot -i >"$work/out" 2>&1 || fail "wineboot could not make the prefix"
+  # DirectDraw on Wine's CPU renderer: no GL driver, and a clean exit.
+  "$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >>"$work/out" 2>&1 ||
+    fail "cannot set the DirectDraw renderer"
+  "$wine" "$build/tarnis-music.exe" --seconds 0.1 "$work/warm.wav" >>"$work/out" 2>&1 ||
+    fail "the warm-up run failed"
+  "$wineserver" -w
+  echo "prefix: made in $((($(date +%s%N) - started) / 1000000)) ms"
+}
+
+golden() {
+  local check=$1 digests=$2
+  "$check" "$digests" "$wine" "$build/tarnis-capture.exe" || fail "the Windows capture differs from the golden digests"
+}
+
+dialog() {
+  start_xvfb 61 1024x768
+  start_show
+  local d x y w h
+  d=$(wait_window "$DIALOG_NAME" 20) || fail "no setup dialog"
+  [ "$(xdotool getwindowname "$d")" = "Tarnis win32 by ombry/Veldane" ] ||
+    fail "the dialog is named '$(xdotool getwindowname "$d")'"
+  read -r x y w h < <(geometry "$d")
+  [ "$x" -eq $(((1024 - w) / 2)) ] && [ "$y" -eq $(((768 - h) / 2)) ] ||
+    fail "dialog at $x,$y (${w}x$h) is not centred on 1024x768"
+  click "$d" $DIE_X $DIE_Y
+  wait_exit 5 || fail "Die did not end the program"
+  [ "$code" -eq 255 ] || fail "Die ended with $code, not 255"
+
+  start_show
+  answer_dialog windowed small
+  local window
+  window=$(wait_show_window) || fail "no show window after Demo"
+  read -r x y w h < <(geometry "$window")
+  [ "$w" -eq 320 ] && [ "$h" -eq 240 ] || fail "client area ${w}x$h, not 320x240"
+  capture_frame "$window" "$work/frame.png"
+  sleep 0.5
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself in its first second"
+  press_escape "$window"
+  wait_exit 1 || fail "Escape did not end the show within a second"
+  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+  echo "dialog: centred, Die 255, 320x240 window, Escape 0"
+}
+
+# room_is_lit FILE: the 3D short's lit room, not black and not one colour.
+room_is_lit() {
+  local mean unique lit
+  read -r mean unique < <(stat_of "$1")
+  lit=$(convert "$1" -colorspace gray -threshold 4% -format '%[fx:mean]' info:)
+  awk -v m="$mean" -v u="$unique" -v l="$lit" 'BEGIN { exit !(m > 0.04 && u > 2000 && l > 0.5) }' ||
+    fail "$2: no lit room (mean $mean, $unique colours, $lit of it lit)"
+}
+
+# intro_is_shown FILE: the first window of the backdrop, 96 x 80 virtual
+# pixels at (101, 160) of a 640x480 frame, on black.
+intro_is_shown() {
+  local mean unique
+  [ "$(max_in "$1" 640x300+0+0)" = "0" ] || fail "$2: the intro is not black above its picture"
+  read -r mean unique < <(convert "$1" -crop 190x158+203+321 +repage -format '%[fx:mean] %k' info:)
+  awk -v m="$mean" -v u="$unique" 'BEGIN { exit !(m > 0.05 && u > 50) }' ||
+    fail "$2: the intro picture is missing (mean $mean, $unique colours)"
+}
+
+show() {
+  start_xvfb 62 1024x768
+  start_show
+  answer_dialog windowed default
+  local window x y w h
+  window=$(wait_show_window) || fail "no show window after Demo"
+  local opened=$SECONDS
+  read -r x y w h < <(geometry "$window")
+  [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "client area ${w}x$h, not 640x480"
+  capture_frame "$window" "$work/intro.png"
+  intro_is_shown "$work/intro.png" windowed
+  while [ $((SECONDS - opened)) -lt 11 ]; do sleep 0.2; done
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended early (without sound it must go on)"
+  import -window "$window" "$work/room.png" || fail "cannot capture the 3D short"
+  room_is_lit "$work/room.png" windowed
+  press_escape "$window"
+  wait_exit 1 || fail "Escape did not end the show within a second"
+  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+  echo "show: intro picture, then the lit room ($(stat_of "$work/room.png")), no sound device, Escape 0"
+}
+
+# desktop_size NAME: width and height of a Wine virtual desktop's window.
+desktop_size() {
+  local id
+  id=$(xdotool search --name "^$1 - Wine desktop\$" 2>/dev/null | head -n1)
+  [ -n "$id" ] && xwininfo -id "$id" | awk '/Width:/{w=$NF} /Height:/{h=$NF} END{print w "x" h}'
+}
+
+# fullscreen_in_desktop BITS: one fullscreen run at 640x480 inside a virtual
+# desktop of 800x600 of its own, with only that depth offered; afterwards the
+# desktop must be 800x600 again. A program that waits keeps the desktop open
+# after the show has ended.
+fullscreen_in_desktop() {
+  local bits=$1 name=tarnis$1 window x y w h reds greens holder end
+  mkfifo "$work/hold$bits"
+  "$wine" explorer /desktop=$name,800x600 cmd /c pause <"$work/hold$bits" >/dev/null 2>&1 &
+  holder=$!
+  exec 8>"$work/hold$bits"
+  end=$((SECONDS + 20))
+  until [ "$(desktop_size $name)" = 800x600 ]; do
+    [ $SECONDS -le $end ] || fail "$bits bits: no 800x600 virtual desktop"
+    sleep 0.05
+  done
+  TARNIS_DISPLAY_DEPTHS=$bits start_show explorer /desktop=$name,800x600 "$build/tarnis.exe"
+  answer_dialog fullscreen default
+  window=$(wait_show_window) || fail "$bits bits: no show window after Demo"
+  read -r x y w h < <(geometry "$window")
+  [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$w" -eq 640 ] && [ "$h" -eq 480 ] ||
+    fail "$bits bits: the show's window is at $x,$y ${w}x$h, not the whole 640x480 screen"
+  [ "$(desktop_size $name)" = 640x480 ] || fail "$bits bits: the desktop is $(desktop_size $name), not 640x480"
+  capture_frame "$window" "$work/full$bits.png"
+  intro_is_shown "$work/full$bits.png" "$bits bits"
+  if [ "$bits" -eq 16 ]; then
+    # 5-6-5 pixels: at most 32 levels of red and 64 of green.
+    reds=$(convert "$work/full$bits.png" -channel R -separate -format '%k' info:)
+    greens=$(convert "$work/full$bits.png" -channel G -separate -format '%k' info:)
+    [ "$reds" -le 32 ] && [ "$greens" -le 64 ] || fail "16 bits: $reds levels of red and $greens of green"
+  fi
+  press_escape "$window"
+  wait_exit 2 || fail "$bits bits: Escape did not end the show"
+  end=$((SECONDS + 5))
+  until [ "$(desktop_size $name)" = 800x600 ]; do
+    [ $SECONDS -le $end ] || fail "$bits bits: the desktop stayed at $(desktop_size $name) after the show"
+    sleep 0.05
+  done
+  exec 8>&-
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+}
+
+fullscreen() {
+  start_xvfb 63 1024x768
+  fullscreen_in_desktop 32
+  fullscreen_in_desktop 16
+  stop_xvfb
+
+  # Plain Xvfb has its one mode only: no 640x480 at any depth.
+  start_xvfb 63 1024x768
+  start_show
+  answer_dialog fullscreen default
+  wait_exit 20 || fail "fullscreen without a 640x480 mode did not end"
+  [ "$code" -eq 2 ] || fail "fullscreen without a 640x480 mode ended with $code, not 2"
+  grep -q "cannot open the display at 640x480 fullscreen: no display mode" "$work/out" ||
+    fail "no message for the refused mode"
+  echo "fullscreen: 640x480 at 32 and 16 bits in an 800x600 desktop, which is 800x600 again after; no mode: exit 2 with a message"
+}
+
+audio() {
+  local music=$1
+  start_xvfb 64 1024x768
+  # ALSA's file plugin records what is played into a raw file; the null
+  # device behind it takes the data as fast as it comes.
+  mkdir -p "$work/home"
+  cat >"$work/home/.asoundrc" <<ASOUND
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$work/sound.raw"
+  format "raw"
+}
+ASOUND
+  HOME=$work/home WINEDLLOVERRIDES="$quiet_overrides;winepulse.drv,wineoss.drv=" start_show
+  answer_dialog windowed small
+  local window
+  window=$(wait_show_window) || fail "no show window after Demo"
+  # Three seconds of sound, the first two mixed before the show began.
+  local end=$((SECONDS + 20))
+  while [ "$(stat -c %s "$work/sound.raw" 2>/dev/null || echo 0)" -lt 529200 ]; do
+    [ $SECONDS -le $end ] || fail "the device recorded $(stat -c %s "$work/sound.raw" 2>/dev/null || echo no) bytes"
+    sleep 0.1
+  done
+  press_escape "$window"
+  wait_exit 2 || fail "Escape did not end the show"
+  [ "$code" -eq 0 ] || fail "the show ended with $code"
+  "$music" --seconds 3 "$work/music.wav" >/dev/null || fail "tarnis-music failed"
+  # The WAV's data starts at byte 44; compare the first three seconds.
+  tail -c +45 "$work/music.wav" | head -c 529200 >"$work/expected.raw"
+  head -c 529200 "$work/sound.raw" >"$work/got.raw"
+  cmp "$work/expected.raw" "$work/got.raw" >"$work/cmp" ||
+    fail "the recorded sound differs from tarnis-music's: $(cat "$work/cmp")"
+  echo "audio: the first 3 s through waveOut equal tarnis-music's, sample for sample"
+}
+
+faults() {
+  start_xvfb 65 1024x768
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;ddraw=" start_show
+  answer_dialog windowed default
+  wait_exit 20 || fail "without ddraw.dll the program did not end"
+  [ "$code" -eq 2 ] || fail "without ddraw.dll the program ended with $code, not 2"
+  grep -q "ddraw.dll cannot be loaded" "$work/out" || fail "no message naming ddraw.dll"
+  echo "faults: no ddraw.dll: exit 2, $(grep -o 'DirectDraw is missing[^;]*' "$work/out" | head -n1)"
+}
+
+case $case_name in
+  prefix) make_prefix ;;
+  cleanup) "$wineserver" -k 2>/dev/null; rm -rf "$WINEPREFIX"; echo "cleanup: prefix removed" ;;
+  golden) golden "$@" ;;
+  dialog) dialog ;;
+  show) show ;;
+  fullscreen) fullscreen ;;
+  audio) audio "$@" ;;
+  faults) faults ;;
+  *) fail "unknown case $case_name" ;;
+esac
