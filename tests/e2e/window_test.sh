@@ -92,14 +92,7 @@ basic() {
   read -r x y w h < <(geometry "$window")
   [ "$w" -eq 320 ] && [ "$h" -eq 240 ] || fail "client area ${w}x$h, not 320x240"
   [ "$x" -eq 10 ] && [ "$y" -eq 10 ] || fail "window at $x,$y, not 10,10"
-  # Escape once the show is on screen, so that the second measures the
-  # show's answer and not the start-up.
-  capture_frame "$window" "$work/frame.png"
-  sleep 0.5
-  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself in its first second"
-  press_escape "$window"
-  wait_exit 1 || fail "Escape did not end the show within a second"
-  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+  escape_ends_show "$window"
   echo "basic: Die 255, Escape in the dialog 255, 320x240 window at 10,10, Escape 0"
 }
 
@@ -214,28 +207,19 @@ show() {
   read -r x y w h < <(geometry "$window")
   [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "client area ${w}x$h, not 640x480"
 
-  # Intro: the first window of the backdrop, 96 x 80 virtual pixels at
-  # (101, 160), is on screen at 202..393 x 320..479; above it all is black.
   capture_frame "$window" "$work/intro.png"
-  [ "$(max_in "$work/intro.png" 640x300+0+0)" = "0" ] || fail "the intro is not black above its picture"
-  read -r mean unique < <(convert "$work/intro.png" -crop 190x158+203+321 +repage -format '%[fx:mean] %k' info:)
-  awk -v m="$mean" -v u="$unique" 'BEGIN { exit !(m > 0.05 && u > 50) }' ||
-    fail "the intro picture is missing (mean $mean, $unique colours)"
+  intro_is_shown "$work/intro.png" windowed
 
   # The 3D short from show time 8 s on; look at it three seconds in.
   while [ $((SECONDS - opened)) -lt 11 ]; do sleep 0.2; done
   kill -0 "$show_pid" 2>/dev/null || fail "the show ended early (without sound it must go on)"
   import -window "$window" "$work/room.png" || fail "cannot capture the 3D short"
-  read -r mean unique < <(stat_of "$work/room.png")
-  local lit
-  lit=$(convert "$work/room.png" -colorspace gray -threshold 4% -format '%[fx:mean]' info:)
-  awk -v m="$mean" -v u="$unique" -v l="$lit" 'BEGIN { exit !(m > 0.04 && u > 2000 && l > 0.5) }' ||
-    fail "the 3D short does not show a lit room (mean $mean, $unique colours, $lit of it lit)"
+  room_is_lit "$work/room.png" windowed
 
   press_escape "$window"
   wait_exit 1 || fail "Escape did not end the show within a second"
   [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
-  echo "show: intro picture (mean $(stat_of "$work/intro.png")), lit room (mean $mean, $unique colours, $lit lit), no audio device, Escape 0"
+  echo "show: intro picture (mean, colours $(stat_of "$work/intro.png")), lit room ($(stat_of "$work/room.png")), no audio device, Escape 0"
 }
 
 case $mode in

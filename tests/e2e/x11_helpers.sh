@@ -104,3 +104,34 @@ max_in() {
 stat_of() {
   convert "$1" -format '%[fx:mean] %k' info:
 }
+
+# escape_ends_show WINDOW: once the show is on screen (so that the second
+# measures the show's answer and not the start-up), Escape ends it with 0
+# within a second.
+escape_ends_show() {
+  capture_frame "$1" "$work/frame.png"
+  sleep 0.5
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself in its first second"
+  press_escape "$1"
+  wait_exit 1 || fail "Escape did not end the show within a second"
+  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+}
+
+# room_is_lit FILE: the 3D short's lit room, not black and not one colour.
+room_is_lit() {
+  local mean unique lit
+  read -r mean unique < <(stat_of "$1")
+  lit=$(convert "$1" -colorspace gray -threshold 4% -format '%[fx:mean]' info:)
+  awk -v m="$mean" -v u="$unique" -v l="$lit" 'BEGIN { exit !(m > 0.04 && u > 2000 && l > 0.5) }' ||
+    fail "$2: the 3D short does not show a lit room (mean $mean, $unique colours, $lit of it lit)"
+}
+
+# intro_is_shown FILE: the first window of the backdrop, 96 x 80 virtual
+# pixels at (101, 160) of a 640x480 frame, on black.
+intro_is_shown() {
+  local mean unique
+  [ "$(max_in "$1" 640x300+0+0)" = "0" ] || fail "$2: the intro is not black above its picture"
+  read -r mean unique < <(convert "$1" -crop 190x158+203+321 +repage -format '%[fx:mean] %k' info:)
+  awk -v m="$mean" -v u="$unique" 'BEGIN { exit !(m > 0.05 && u > 50) }' ||
+    fail "$2: the intro picture is missing (mean $mean, $unique colours)"
+}
