@@ -135,3 +135,22 @@ intro_is_shown() {
   awk -v m="$mean" -v u="$unique" 'BEGIN { exit !(m > 0.05 && u > 50) }' ||
     fail "$2: the intro picture is missing (mean $mean, $unique colours)"
 }
+
+# plays_intro_then_room WINDOW: a 640x480 client area showing the intro
+# picture, the lit room three seconds into the 3D short, and Escape ending
+# the show with 0 within a second.
+plays_intro_then_room() {
+  local opened=$SECONDS x y w h
+  read -r x y w h < <(geometry "$1")
+  [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "client area ${w}x$h, not 640x480"
+  capture_frame "$1" "$work/intro.png"
+  intro_is_shown "$work/intro.png" windowed
+  # The 3D short from show time 8 s on; look at it three seconds in.
+  while [ $((SECONDS - opened)) -lt 11 ]; do sleep 0.2; done
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended early (without sound it must go on)"
+  import -window "$1" "$work/room.png" || fail "cannot capture the 3D short"
+  room_is_lit "$work/room.png" windowed
+  press_escape "$1"
+  wait_exit 1 || fail "Escape did not end the show within a second"
+  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+}

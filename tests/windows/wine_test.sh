@@ -152,20 +152,9 @@ show() {
   start_xvfb 62 1024x768
   start_show
   answer_dialog windowed default
-  local window x y w h
+  local window
   window=$(wait_show_window) || fail "no show window after Demo"
-  local opened=$SECONDS
-  read -r x y w h < <(geometry "$window")
-  [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "client area ${w}x$h, not 640x480"
-  capture_frame "$window" "$work/intro.png"
-  intro_is_shown "$work/intro.png" windowed
-  while [ $((SECONDS - opened)) -lt 11 ]; do sleep 0.2; done
-  kill -0 "$show_pid" 2>/dev/null || fail "the show ended early (without sound it must go on)"
-  import -window "$window" "$work/room.png" || fail "cannot capture the 3D short"
-  room_is_lit "$work/room.png" windowed
-  press_escape "$window"
-  wait_exit 1 || fail "Escape did not end the show within a second"
-  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+  plays_intro_then_room "$window"
   echo "show: intro picture, then the lit room ($(stat_of "$work/room.png")), no sound device, Escape 0"
 }
 
