@@ -31,7 +31,10 @@ constexpr i128 wide(Wide w) { return static_cast<i128>((static_cast<u128>(w.hi) 
 constexpr uint64_t hi64(u128 v) { return static_cast<uint64_t>(v >> 64); }
 constexpr uint64_t lo64(u128 v) { return static_cast<uint64_t>(v); }
 
-inline double from_bits(uint64_t b) { return std::bit_cast<double>(b); }
+// The bits of a double and back, through the compiler's builtin: not every
+// standard library the core is built with has std::bit_cast yet.
+inline uint64_t to_bits(double x) { return __builtin_bit_cast(uint64_t, x); }
+inline double from_bits(uint64_t b) { return __builtin_bit_cast(double, b); }
 inline double nan_from(uint64_t b) { return from_bits(b | QUIET_BIT); }
 inline double quiet_nan() { return from_bits(EXPONENT_BITS | QUIET_BIT); }
 
@@ -374,7 +377,7 @@ int32_t integer_kind(uint64_t y_bits) {
 }  // namespace
 
 double m_sin(double x) {
-  const uint64_t b = std::bit_cast<uint64_t>(x);
+  const uint64_t b = to_bits(x);
   const uint64_t a = b & ~SIGN_BIT;
   if (a >= EXPONENT_BITS) return a > EXPONENT_BITS ? nan_from(b) : quiet_nan();
   if (a < TINY_BITS) return x;
@@ -382,15 +385,15 @@ double m_sin(double x) {
 }
 
 double m_cos(double x) {
-  const uint64_t a = std::bit_cast<uint64_t>(x) & ~SIGN_BIT;
+  const uint64_t a = to_bits(x) & ~SIGN_BIT;
   if (a >= EXPONENT_BITS) return a > EXPONENT_BITS ? nan_from(a) : quiet_nan();
   if (a < TINY_BITS) return 1.0;
   return trig(a, 1, false);
 }
 
 double m_pow(double x, double y) {
-  const uint64_t xb = std::bit_cast<uint64_t>(x);
-  const uint64_t yb = std::bit_cast<uint64_t>(y);
+  const uint64_t xb = to_bits(x);
+  const uint64_t yb = to_bits(y);
   const uint64_t ax = xb & ~SIGN_BIT;
   const uint64_t ay = yb & ~SIGN_BIT;
   const bool x_negative = (xb & SIGN_BIT) != 0;

@@ -436,7 +436,8 @@ void draw_fill_flat(ScreenVertex* begin, ScreenVertex* end, Rows rows, PackedPix
 
 enum class Kind : int32_t { lut16, darken, add_flat, blend_lights, add_ramp, add_texture, two_ramps, fill_flat };
 
-struct Command {
+// 8-byte aligned on 32-bit machines too (WebAssembly), whose pointers are 4 bytes.
+struct alignas(8) Command {
   Kind kind;
   int32_t bytes;               // this record with its vertices, a multiple of 8
   int32_t first_row, end_row;  // the rows the polygon can reach
