@@ -2,8 +2,10 @@
 # Installs the Debian packages Tarnis needs, when any is missing:
 #   install-deps.sh run    what building and playing the show needs
 #   install-deps.sh test   that, and everything the tests, tools and benchmarks use
+#                          (with the browser tests' npm packages, from their lockfile)
 # Non-interactive; uses sudo when not run as root.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(build-essential cmake pkg-config libsdl2-dev libimgui-dev)
 if [ "${1:-test}" = test ]; then
@@ -12,8 +14,27 @@ if [ "${1:-test}" = test ]; then
     libopenmpt-dev openmpt123
     xvfb xdotool x11-utils imagemagick valgrind ffmpeg sox fonts-dejavu-core
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+    emscripten chromium nodejs
   )
 fi
+
+# The browser tests drive Debian's Chromium through puppeteer-core, installed
+# from the committed lockfile without any browser download.
+install_npm_packages() {
+  [ "${1:-test}" = test ] || return 0
+  local web=$root/tests/web
+  if [ -f "$web/node_modules/puppeteer-core/package.json" ] &&
+     [ ! "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
+    return 0
+  fi
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "install-deps: no npm: the browser tests will be skipped (install Debian's npm)" >&2
+    return 0
+  fi
+  echo "Installing the browser tests' npm packages (tests/web/package-lock.json)" >&2
+  (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "install-deps: npm ci failed: the browser tests will be skipped" >&2
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,7 +42,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  install_npm_packages "${1:-test}"
+  exit 0
+fi
 
 echo "Installing: ${missing[*]}" >&2
 sudo_cmd=()
@@ -36,3 +60,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q || true
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+if [ "${1:-test}" = test ] && ! command -v npm >/dev/null 2>&1; then
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends npm || true
+fi
+install_npm_packages "${1:-test}"

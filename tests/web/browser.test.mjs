@@ -1,0 +1,245 @@
+// The show's page in Debian's Chromium (headless, driven by puppeteer-core),
+// served from the web build on 127.0.0.1:
+//   node tests/web/browser.test.mjs BUILD_WEB_DIR GOLDEN_NEAREST_DIGESTS
+// Exits 77 (skipped) when Chromium, puppeteer-core or the build is missing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, existsSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [buildDir, goldenFile] = process.argv.slice(2);
+const skip = (why) => {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(77);
+};
+if (!buildDir || !goldenFile) skip('usage: browser.test.mjs BUILD_WEB_DIR GOLDEN_NEAREST_DIGESTS');
+if (!existsSync(join(buildDir, 'tarnis.wasm'))) skip(`no web build in ${buildDir} (tools/build-web.sh makes it)`);
+let harness;
+try {
+  harness = await import('./harness.mjs');
+} catch (e) {
+  skip(`puppeteer-core is not installed in tests/web (tools/install-deps.sh test): ${e.message}`);
+}
+if (!harness.findChromium()) skip('no chromium on PATH (Debian package chromium)');
+
+// The golden file's lines: frame INDEX SHOW_MS PHASE DIGEST, sound SECOND DIGEST.
+const golden = { frames: new Map(), sound: new Map() };
+for (const line of readFileSync(goldenFile, 'utf8').split('\n')) {
+  const f = line.split(' ');
+  if (f[0] === 'frame') golden.frames.set(Number(f[1]), { ms: Number(f[2]), phase: Number(f[3]), digest: f[4] });
+  if (f[0] === 'sound') golden.sound.set(Number(f[1]), f[2]);
+}
+const goldenFps = Number(/^fps (\d+)$/m.exec(readFileSync(goldenFile, 'utf8'))[1]);
+const goldenSize = /^size (\S+)$/m.exec(readFileSync(goldenFile, 'utf8'))[1];
+
+let server, browser;
+const inPage = readFileSync(join(here, 'in_page.js'), 'utf8');
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+before(async () => {
+  server = await harness.serve(buildDir);
+  browser = await harness.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A page of the show at `query`, with the helpers in place and its errors kept.
+async function open(query, { viewport = { width: 900, height: 700 }, beforeScripts, fresh } = {}) {
+  const page = await (fresh ? await browser.createBrowserContext() : browser).newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport(viewport);
+  if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
+  await page.evaluateOnNewDocument(inPage);
+  await page.goto(server.url + query, { waitUntil: 'load' });
+  return page;
+}
+const notes = (page) => page.$eval('#notes', (e) => e.innerText);
+// Where the show is. Asked through the protocol without a user gesture:
+// puppeteer's evaluate counts as a click, which would let the sound start.
+async function state(page) {
+  page.cdp = page.cdp || (await page.createCDPSession());
+  const { result, exceptionDetails } = await page.cdp.send('Runtime.evaluate', {
+    expression: `(async () => {
+      const t = await window.tarnisPage.ready;
+      const audio = t.webPlatform.audioContext();
+      return { phase: t._web_phase(), nowMs: t._web_now_ms(), frames: t.webPlatform.presentedFrames(),
+               audio: audio ? audio.state : null, ended: t.webPlatform.ended };
+    })()`,
+    awaitPromise: true, returnByValue: true, userGesture: false,
+  });
+  if (exceptionDetails) throw new Error(exceptionDetails.exception?.description || exceptionDetails.text);
+  return result.value;
+}
+const canvasContent = (page) => page.evaluate(() => testing.content(testing.canvasPixels()));
+async function screenshotContent(page) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (b) => testing.content(await testing.screenshotPixels(b)), png);
+}
+async function waitFor(page, predicate, what, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const s = await state(page);
+    if (predicate(s)) return s;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(s)}`);
+    await sleep(50);
+  }
+}
+
+test('the page shows the dialog\'s choices, and "Die" ends on a plain page', async () => {
+  const page = await open('');
+  const form = await page.evaluate(() => ({
+    sizes: [...document.querySelectorAll('input[name=size]')].map((e) => [e.value, e.checked]),
+    windowed: document.querySelector('input[name=windowed]').checked,
+    buttons: [...document.querySelectorAll('#choices button')].map((b) => b.textContent),
+  }));
+  assert.deepEqual(form.sizes, [['320x240', false], ['400x300', false], ['512x384', false], ['640x480', true], ['800x600', false]]);
+  assert.equal(form.windowed, false);
+  assert.deepEqual(form.buttons, ['Demo', 'Die']);
+  await page.waitForFunction(() => !document.getElementById('demo').disabled);
+  await page.click('#die');
+  assert.equal(await page.$eval('#ended', (e) => (e.hidden ? '' : e.innerText.split('\n')[0])), 'ended');
+  assert.equal((await state(page)).frames, 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('"Demo" at 640x480 in the page: the intro, a hidden page holds still, the 3D short, Escape ends it', async () => {
+  const page = await open('');
+  await page.waitForFunction(() => !document.getElementById('demo').disabled);
+  await page.click('input[name=size][value="640x480"]');
+  await page.click('input[name=windowed]');
+  await page.click('#demo');
+
+  // Intro pictures: a picture window on black, on screen as in the canvas
+  // (between 1.65 s and 4.8 s of the intro the picture stands still).
+  let s = await waitFor(page, (x) => x.phase === 0 && x.nowMs > 2000, 'the intro');
+  assert.deepEqual(await page.$eval('#screen', (c) => [c.width, c.height]), [640, 480]);
+  const intro = await canvasContent(page);
+  assert.ok(intro.lit > 0.05 && intro.lit < 0.4, `intro lit share ${intro.lit}`);
+  assert.ok(intro.colours > 40, `intro colours ${intro.colours}`);
+  const shot = await screenshotContent(page);
+  assert.ok(Math.abs(shot.lit - intro.lit) < 0.02, `screenshot lit ${shot.lit}, canvas ${intro.lit}`);
+  assert.equal(s.audio, 'running');
+
+  // Another tab in front: the show's clock and its sound stop, and both go
+  // on from there when the page is shown again.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(300);
+  const hidden = await state(page);
+  await sleep(1200);
+  const stillHidden = await state(page);
+  assert.equal(hidden.audio, 'suspended');
+  assert.ok(stillHidden.nowMs - hidden.nowMs < 100, `the clock moved ${stillHidden.nowMs - hidden.nowMs} ms while hidden`);
+  await page.bringToFront();
+  await other.close();
+  s = await waitFor(page, (x) => x.frames > stillHidden.frames + 10 && x.audio === 'running', 'the show to go on');
+  assert.ok(s.nowMs - stillHidden.nowMs < 1000, `the clock jumped by ${s.nowMs - stillHidden.nowMs} ms`);
+
+  // The 3D short: the room fills the frame.
+  await waitFor(page, (x) => x.phase === 1 && x.nowMs > 9500, 'the 3D short', 20000);
+  const short = await canvasContent(page);
+  assert.ok(short.lit > 0.6, `3D lit share ${short.lit}`);
+  assert.ok(short.colours > 1000, `3D colours ${short.colours}`);
+  const shortShot = await screenshotContent(page);
+  assert.ok(shortShot.lit > 0.6 && shortShot.colours > 1000, `screenshot ${JSON.stringify(shortShot)}`);
+  await page.screenshot({ path: join(buildDir, 'browser_test_short.png') });
+
+  await page.keyboard.press('Escape');
+  s = await waitFor(page, (x) => x.ended !== null, 'the end');
+  assert.equal(s.ended, 0);
+  assert.equal(await page.$eval('#ended', (e) => e.hidden), false);
+  assert.equal(await notes(page), '');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('on the frame clock the page shows the round-to-nearest golden frames', async () => {
+  // Golden frame j is the frame shown (j + 1)-th: the first frame repeats time 0.
+  const wanted = [60, 300, 900];
+  for (const j of wanted) assert.ok(golden.frames.has(j), `golden frame ${j}`);
+  const page = await open(`?size=${goldenSize}&windowed=1&mute=1&autostart=1&fps=${goldenFps}`, {
+    beforeScripts: `window.tarnisHooks = { digests: {}, presented(k, canvas) {
+      if (${JSON.stringify(wanted)}.includes(k - 1)) this.digests[k - 1] = testing.fnv(testing.canvasPixels(), true);
+    } };`,
+  });
+  await waitFor(page, (x) => x.frames > wanted.at(-1) + 1, `frame ${wanted.at(-1)}`, 30000);
+  const got = await page.evaluate(() => window.tarnisHooks.digests);
+  for (const j of wanted) assert.equal(got[j], golden.frames.get(j).digest, `frame ${j} at ${golden.frames.get(j).ms} ms`);
+  await page.close();
+});
+
+test('the ring played by the AudioWorklet gives the mixer\'s samples, refilled over two laps', async () => {
+  const page = await open('?mute=1');
+  const seconds = 5;
+  const digests = await page.evaluate(async (seconds) => {
+    const t = await window.tarnisPage.ready;
+    const context = new OfflineAudioContext(2, 44100 * seconds, 44100);
+    await t.webPlatform.prepareAudio(context);
+    t._web_start(320, 240, 1);
+    // The page's frames would refill the ring; here a refill every quarter second.
+    for (let q = 1; q < seconds * 4; ++q) context.suspend(q / 4).then(() => { t._web_refill(); context.resume(); });
+    const out = await context.startRendering();
+    const first = t.webPlatform.ringFirstFrame();
+    const left = out.getChannelData(0), right = out.getChannelData(1);
+    const result = [];
+    for (let s = 0; (s + 1) * 44100 + first <= out.length; ++s) {
+      const samples = new Int16Array(2 * 44100);
+      for (let i = 0; i < 44100; ++i) {
+        samples[2 * i] = Math.round(left[first + s * 44100 + i] * 32768);
+        samples[2 * i + 1] = Math.round(right[first + s * 44100 + i] * 32768);
+      }
+      result.push(testing.fnv(new Uint8Array(samples.buffer), false));
+    }
+    return result;
+  }, seconds);
+  assert.ok(digests.length >= 4, `${digests.length} whole seconds rendered`);
+  digests.forEach((d, s) => assert.equal(d, golden.sound.get(s), `second ${s} of the sound`));
+  await page.close();
+});
+
+test('a size the page cannot fit is scaled down at 4:3 and rendered at its own size', async () => {
+  const page = await open('?size=800x600&windowed=1&mute=1&autostart=1', { viewport: { width: 500, height: 420 } });
+  await waitFor(page, (x) => x.frames > 2, 'frames');
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { width: c.width, height: c.height, shownW: r.width, shownH: r.height };
+  });
+  assert.deepEqual([box.width, box.height], [800, 600]);
+  assert.ok(box.shownW <= 500 && box.shownH <= 420, JSON.stringify(box));
+  assert.ok(box.shownW >= 499 || box.shownH >= 419, `uses the room it has: ${JSON.stringify(box)}`);
+  assert.ok(Math.abs(box.shownW / box.shownH - 4 / 3) < 0.01, `keeps 4:3: ${JSON.stringify(box)}`);
+  await page.close();
+});
+
+test('without WebAssembly, WebAudio or permission for sound the page says so; without sound the show runs', async () => {
+  const cases = [
+    { what: 'no WebAssembly', hide: 'delete window.WebAssembly;', says: /cannot run WebAssembly/, runs: false },
+    { what: 'no WebAudio', hide: 'delete window.AudioContext; delete window.webkitAudioContext;', says: /no Web Audio/, runs: true },
+    { what: 'sound blocked (no click)', hide: '', query: '&autostart=1', says: /blocked the sound/, runs: true },
+  ];
+  for (const c of cases) {
+    // A context of its own: no click on this site before, which the browser
+    // would remember as leave to play sound.
+    const page = await open('?size=320x240&windowed=1' + (c.query || ''), { beforeScripts: c.hide, fresh: true });
+    if (!c.query && c.runs) {
+      await page.waitForFunction(() => !document.getElementById('demo').disabled);
+      await page.click('#demo');
+    }
+    if (c.runs) {
+      const s = await waitFor(page, (x) => x.frames > 20, `${c.what}: frames`);
+      assert.notEqual(s.audio, 'running', c.what);
+    } else {
+      await sleep(300);
+      assert.equal(await page.$eval('#demo', (b) => b.disabled), true, c.what);
+    }
+    assert.match(await notes(page), c.says, c.what);
+    assert.deepEqual(page.errors, [], c.what);
+    await page.browserContext().close();
+  }
+});

@@ -1,0 +1,10 @@
+# The browser build (tools/build-web.sh writes it to build-web/ in the
+# source tree; ./test makes it before the tests run): its capture under node
+# against the round-to-nearest golden digests, and the page in Chromium.
+# Each test reports itself skipped (77) where node, Chromium, puppeteer-core
+# or the build is missing.
+set(web_build_dir ${CMAKE_SOURCE_DIR}/build-web)
+set(web_golden ${CMAKE_CURRENT_LIST_DIR}/../golden/show_320x240_nearest.digests)
+add_test(NAME web_browser
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_node.sh ${CMAKE_CURRENT_LIST_DIR}/browser.test.mjs ${web_build_dir} ${web_golden})
+set_tests_properties(web_browser PROPERTIES TIMEOUT 300 LABELS web SKIP_RETURN_CODE 77)
