@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "display/display_desc.h"
 #include "display/framebuffer.h"
+#include "display/pictures.h"
 #include "music/music.h"
 #include "platform/display_device.h"
 #include "platform/platform.h"
@@ -111,6 +112,7 @@ void app_start() {
   workers_start(show_options.threads > 0 ? show_options.threads : plat_cpu_count());
   build_modulate_luts();
   scene_init(display_desc.width, display_desc.height);
+  pictures_prepare();
   build_channel_lut();
   music_start();
 }

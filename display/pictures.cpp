@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/framebuffer.h"
 #include "platform/platform.h"
 
 extern const unsigned char embedded_pictures[];
@@ -33,31 +34,70 @@ uint32_t read_u32(const unsigned char* p) {
   plat_exit(3);
 }
 
-void place_add(const Picture& pic, int32_t x, int32_t y, const uint8_t* palette) {
+// Pictures scaled smoothly to their screen size, made by pictures_prepare
+// for a picture wider than 800 pixels (the largest size of the dialog, where
+// the pictures keep their blocks); the width they were made for.
+struct Smooth {
+  int32_t picture_width = 0, picture_height = 0;
+  ScaledPicture pic[6];
+};
+Smooth smooth;
+enum { BACKDROP, MARK, BANNER, LINE1, LINE2, LINE3 };
+
+const Picture* picture_of(int which) {
+  const Picture* all[6] = {&pic_backdrop, &pic_mark, &pic_banner, &pic_line1, &pic_line2, &pic_line3};
+  return all[which];
+}
+
+const ScaledPicture* smooth_picture(int which) {
+  if (smooth.picture_width != viewport.picture_width || smooth.picture_height != viewport.picture_height) return nullptr;
+  return &smooth.pic[which];
+}
+
+// The palette and the factor of a draw: the fades darken the palette.
+struct Tint {
+  const uint8_t* palette;
+  float factor;
+};
+
+void place_add(int which, int32_t x, int32_t y, Tint tint) {
+  const Picture& pic = *picture_of(which);
   OverlayPlacement p;
   const int32_t size[2] = {pic.width, pic.height};
   overlay_place(&p, x, y, size);
-  overlay_add(&p, palette, pic.pixels);
+  if (const ScaledPicture* s = smooth_picture(which)) return overlay_add_scaled(&p, s, p.x0, p.y0, tint.factor);
+  overlay_add(&p, tint.palette, pic.pixels);
 }
 
-void place_keyed(const Picture& pic, int32_t x, int32_t y, const uint8_t* palette) {
+void place_keyed(int which, int32_t x, int32_t y, Tint tint) {
+  const Picture& pic = *picture_of(which);
   OverlayPlacement p;
   const int32_t size[2] = {pic.width, pic.height};
   overlay_place(&p, x, y, size);
-  overlay_keyed(&p, palette, pic.pixels);
+  if (const ScaledPicture* s = smooth_picture(which)) return overlay_keyed_scaled(&p, s, p.x0, p.y0, tint.factor);
+  overlay_keyed(&p, tint.palette, pic.pixels);
 }
 
-void place_window(const int32_t size[2], int32_t x, int32_t y, const uint8_t* palette) {
+// A window shows the backdrop where the whole backdrop placed at (0, 0)
+// would show it.
+void place_window(const int32_t size[2], int32_t x, int32_t y, Tint tint) {
   OverlayPlacement p;
   overlay_place(&p, x, y, size);
-  overlay_add_window(&p, x, y, pic_backdrop.width, palette, pic_backdrop.pixels);
+  if (const ScaledPicture* s = smooth_picture(BACKDROP)) {
+    return overlay_add_scaled(&p, s, viewport.picture_x, viewport.picture_y, tint.factor);
+  }
+  overlay_add_window(&p, x, y, pic_backdrop.width, tint.palette, pic_backdrop.pixels);
 }
 
-void end_lines(const uint8_t* palette) {
-  place_keyed(pic_line1, 0, 40, palette);
-  place_keyed(pic_line2, 0, 72, palette);
-  place_keyed(pic_line3, 0, 104, palette);
+void end_lines(Tint tint) {
+  place_keyed(LINE1, 0, 40, tint);
+  place_keyed(LINE2, 0, 72, tint);
+  place_keyed(LINE3, 0, 104, tint);
 }
+
+// Where each picture is placed whole (the backdrop's windows are cut from
+// the backdrop placed at (0, 0)).
+constexpr int32_t whole_at[6][2] = {{0, 0}, {180, 190}, {31, 106}, {0, 40}, {0, 72}, {0, 104}};
 
 }  // namespace
 
@@ -86,34 +126,56 @@ void pictures_load() {
   loaded = true;
 }
 
+void pictures_prepare() {
+  pictures_load();
+  smooth.picture_width = smooth.picture_height = 0;
+  if (viewport.picture_width <= PICTURES_BLOCKS_UP_TO) return;
+  for (int which = 0; which < 6; ++which) {
+    const Picture& pic = *picture_of(which);
+    OverlayPlacement p;
+    const int32_t size[2] = {pic.width, pic.height};
+    overlay_place(&p, whole_at[which][0], whole_at[which][1], size);
+    const bool keyed = which >= LINE1;
+    if (!overlay_scale(&smooth.pic[which], p.w, p.h, &pic, keyed)) {
+      std::fprintf(stderr, "tarnis: no memory to scale the pictures to %dx%d; they are drawn in blocks\n",
+                   viewport.picture_width, viewport.picture_height);
+      return;
+    }
+  }
+  smooth.picture_width = viewport.picture_width;
+  smooth.picture_height = viewport.picture_height;
+}
+
 void pictures_intro(int32_t phase_ms) {
   pictures_load();
-  const uint8_t* palette = pic_backdrop.palette;
-  if (phase_ms < 4800) place_window(early_window, 101, 160, palette);
-  if (phase_ms > 1650 && phase_ms < 4800) place_add(pic_mark, 180, 190, palette);
-  if (phase_ms >= 4800) place_window(late_window, 74, 129, palette);
-  if (phase_ms > 6450) place_add(pic_banner, 31, 106, palette);
+  const Tint tint{pic_backdrop.palette, 1.0f};
+  if (phase_ms < 4800) place_window(early_window, 101, 160, tint);
+  if (phase_ms > 1650 && phase_ms < 4800) place_add(MARK, 180, 190, tint);
+  if (phase_ms >= 4800) place_window(late_window, 74, 129, tint);
+  if (phase_ms > 6450) place_add(BANNER, 31, 106, tint);
 }
 
 void pictures_end(int32_t phase_ms) {
   pictures_load();
-  const uint8_t* palette = pic_backdrop.palette;
-  place_add(pic_backdrop, 0, 0, palette);
-  if (phase_ms > 2000) end_lines(palette);
+  const Tint tint{pic_backdrop.palette, 1.0f};
+  place_add(BACKDROP, 0, 0, tint);
+  if (phase_ms > 2000) end_lines(tint);
 }
 
 void title_fade(float factor) {
   pictures_load();
   uint8_t palette[768];
   palette_scale(factor, pic_backdrop.palette, palette);
-  place_window(late_window, 74, 129, palette);
-  place_add(pic_banner, 31, 106, palette);
+  const Tint tint{palette, factor};
+  place_window(late_window, 74, 129, tint);
+  place_add(BANNER, 31, 106, tint);
 }
 
 void end_fade(float factor) {
   pictures_load();
   uint8_t palette[768];
   palette_scale(factor, pic_backdrop.palette, palette);
-  place_add(pic_backdrop, 0, 0, palette);
-  end_lines(palette);
+  const Tint tint{palette, factor};
+  place_add(BACKDROP, 0, 0, tint);
+  end_lines(tint);
 }

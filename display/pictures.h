@@ -17,6 +17,14 @@ extern Picture pic_line3;     // 320 x 32
 // routine below; stops the program with a message if the data is damaged.
 void pictures_load();
 
+// Pictures up to this wide (the largest size of the setup dialog) are drawn
+// by repeating picture pixels; wider ones are scaled once, smoothly.
+constexpr int32_t PICTURES_BLOCKS_UP_TO = 800;
+// Scales the pictures to the viewport's picture when it is wider than
+// PICTURES_BLOCKS_UP_TO, once, after viewport_init; the drawing routines
+// below then use those scaled pictures (without it, they repeat pixels).
+void pictures_prepare();
+
 // Draws the intro's pictures for the given intro phase time (added to a cleared frame).
 void pictures_intro(int32_t phase_ms);
 // Draws the end pictures for the given end phase time.

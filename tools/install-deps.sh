@@ -7,10 +7,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(build-essential cmake pkg-config libsdl2-dev libimgui-dev)
+packages=(build-essential cmake pkg-config libsdl2-dev libimgui-dev libstb-dev)
 if [ "${1:-test}" = test ]; then
   packages+=(
-    clang libclang-rt-14-dev python3 libgtest-dev libbenchmark-dev libpng-dev libstb-dev
+    clang libclang-rt-14-dev python3 libgtest-dev libbenchmark-dev libpng-dev
     libopenmpt-dev openmpt123
     xvfb xdotool x11-utils imagemagick valgrind ffmpeg sox fonts-dejavu-core
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64

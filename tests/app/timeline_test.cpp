@@ -11,6 +11,7 @@
 
 #include "core/arena.h"
 #include "core/clock.h"
+#include "app/options.h"
 #include "app/setup_dialog.h"
 #include "app/startup.h"
 #include "app/timeline.h"
@@ -342,5 +343,56 @@ TEST_F(StartupTest, DisplayFailuresEndWithAMessageAndNonZero) {
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(arena_base(), nullptr);
     EXPECT_TRUE(frames.empty());
+  }
+}
+
+// A size chosen before the show (the command line) replaces the dialog: any
+// size in the range in a window or fullscreen, or the desktop's own size
+// fullscreen; a size outside the range ends the start-up with a message
+// naming it, before any window or memory exists.
+TEST_F(StartupTest, SizesFromTheOptionsSkipTheDialog) {
+  struct Case {
+    const char* what;
+    ShowOptions options;
+    int32_t desktop_w, desktop_h;
+    int code;
+    int32_t width, height;  // the frame shown, for code 0
+    const char* message;    // a part of the message, otherwise
+  };
+  const auto opts = [](int32_t w, int32_t h, bool desktop, int32_t in_window) {
+    ShowOptions o;
+    o.width = w, o.height = h, o.desktop = desktop, o.windowed = in_window;
+    return o;
+  };
+  const Case cases[] = {
+      {"1000x500 in a window", opts(1000, 500, false, 1), 1920, 1080, 0, 1000, 500, nullptr},
+      {"1280x720 fullscreen", opts(1280, 720, false, 0), 1920, 1080, 0, 1280, 720, nullptr},
+      {"the desktop's size", opts(0, 0, true, 1), 2560, 1440, 0, 2560, 1440, nullptr},
+      {"a desktop too large", opts(0, 0, true, 0), 10240, 4320, EXIT_BAD_SIZE, 0, 0,
+       "a frame of 10240x4320 is outside the sizes the show renders at: 160x120 to 7680x4320 (the desktop's own size)"},
+      {"a size too small", opts(100, 100, false, 1), 1920, 1080, EXIT_BAD_SIZE, 0, 0, "a frame of 100x100 is outside"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.what);
+    show_options = c.options;
+    headless_display_set_desktop(c.desktop_w, c.desktop_h);
+    quit_phase = TIMELINE_INTRO;
+    testing::internal::CaptureStderr();
+    const int code = run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    show_options = ShowOptions{};
+    EXPECT_EQ(code, c.code) << err;
+    EXPECT_EQ(headless_dialog_state()->created, 0) << "no dialog";
+    if (c.code == 0) {
+      EXPECT_EQ(headless_display_state()->surface_width, c.width);
+      EXPECT_EQ(headless_display_state()->surface_height, c.height);
+      EXPECT_EQ(headless_display_state()->fullscreen, !c.options.windowed || c.options.desktop);
+      EXPECT_FALSE(frames.empty());
+    } else {
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+      EXPECT_FALSE(headless_display_state()->window_open);
+      EXPECT_EQ(arena_base(), nullptr);
+    }
   }
 }

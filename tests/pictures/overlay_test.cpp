@@ -223,4 +223,73 @@ TEST_F(Overlay, FadesDarkenThePictures) {
   EXPECT_GT(brighter, 1000);
 }
 
+// Above the dialog's sizes the pictures are scaled once with a smooth
+// filter: at each source pixel's centre the screen shows that pixel's colour,
+// between centres the colours run smoothly instead of in 9 x 9 blocks, the
+// keyed lines cover the backdrop only where they have letters, and a fade
+// floors each colour byte times its factor. Up to 800 wide nothing changes.
+TEST_F(Overlay, LargePicturesAreScaledSmoothlyNotInBlocks) {
+  TestFrame small(800, 600);
+  pictures_end(3000);
+  const std::vector<PackedPixel> blocks(small.storage);
+  pictures_prepare();
+  small.clear();
+  pictures_end(3000);
+  EXPECT_EQ(small.storage, blocks) << "800x600 keeps its blocks";
+
+  constexpr int S = 9;  // 2880 x 2160 is nine times 320 x 240
+  TestFrame back(2880, 2160), lines(2880, 2160), faded(2880, 2160);
+  pictures_prepare();
+  back.bind();
+  pictures_end(0);
+  lines.bind();
+  pictures_end(3000);
+  faded.bind();
+  end_fade(0.5f);
+  auto near = [](PackedPixel got, PackedPixel want) {
+    for (int shift : {0, 11, 22}) {
+      const int g = (got >> shift) & 0x3FF, w = (want >> shift) & 0x3FF;
+      if (g < w - 1 || g > w + 1) return false;
+    }
+    return true;
+  };
+  // Centres of source pixels: the picture's own colours.
+  for (int sy = 0; sy < 240; sy += 3) {
+    for (int sx = 0; sx < 196; sx += 5) {
+      ASSERT_TRUE(near(back.at(S * sx + S / 2, S * sy + S / 2), colour_of(pic_backdrop, sx, sy))) << sx << "," << sy;
+    }
+  }
+  // No blocks: along rows, neighbours are rarely equal.
+  int equal = 0, pairs = 0;
+  for (int y = 100; y < 2160; y += 97) {
+    for (int x = 1; x < 196 * S; ++x, ++pairs) equal += back.at(x, y) == back.at(x - 1, y);
+  }
+  EXPECT_LT(equal * 3, pairs) << equal << " of " << pairs << " neighbours are equal";
+  // The first line (rows 40..71) over the backdrop: letters where the line
+  // has them, the backdrop where it is clear far around.
+  int letters = 0, clear = 0;
+  for (int sy = 2; sy < 30; ++sy) {
+    for (int sx = 2; sx < 194; ++sx) {
+      const int X = S * sx + S / 2, Y = S * (40 + sy) + S / 2;
+      const int index = pic_line1.pixels[sy * 320 + sx];
+      bool all_clear = true;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) all_clear = all_clear && pic_line1.pixels[(sy + dy) * 320 + sx + dx] == 0;
+      if (index != 0) {
+        ASSERT_TRUE(near(lines.at(X, Y), colour_of(pic_line1, sx, sy))) << "letter at " << sx << "," << sy;
+        const PackedPixel c = colour_of(pic_line1, sx, sy);
+        const PackedPixel half = packed_rgb((c & 0x3FF) / 2, ((c >> 11) & 0x3FF) / 2, (c >> 22) / 2);
+        ASSERT_TRUE(near(faded.at(X, Y), half)) << "faded letter at " << sx << "," << sy;
+        ++letters;
+      } else if (all_clear) {
+        ASSERT_EQ(lines.at(X, Y), back.at(X, Y)) << "clear at " << sx << "," << sy;
+        ++clear;
+      }
+    }
+  }
+  EXPECT_GT(letters, 100);
+  EXPECT_GT(clear, 100);
+  EXPECT_TRUE(back.guards_intact() && lines.guards_intact() && faded.guards_intact());
+}
+
 }  // namespace
