@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/workers.h"
 #include "display/framebuffer.h"
 #include "platform/platform.h"
 
@@ -126,17 +127,33 @@ void pictures_load() {
   loaded = true;
 }
 
+namespace {
+
+struct ScaleJob {
+  bool failed[6];
+};
+
+// One picture scaled to its placement at the viewport's picture size.
+void scale_task(int32_t which, void* context) {
+  const Picture& pic = *picture_of(which);
+  OverlayPlacement p;
+  const int32_t size[2] = {pic.width, pic.height};
+  overlay_place(&p, whole_at[which][0], whole_at[which][1], size);
+  const bool keyed = which >= LINE1;
+  static_cast<ScaleJob*>(context)->failed[which] = !overlay_scale(&smooth.pic[which], p.w, p.h, &pic, keyed);
+}
+
+}  // namespace
+
 void pictures_prepare() {
   pictures_load();
   smooth.picture_width = smooth.picture_height = 0;
   if (viewport.picture_width <= PICTURES_BLOCKS_UP_TO) return;
-  for (int which = 0; which < 6; ++which) {
-    const Picture& pic = *picture_of(which);
-    OverlayPlacement p;
-    const int32_t size[2] = {pic.width, pic.height};
-    overlay_place(&p, whole_at[which][0], whole_at[which][1], size);
-    const bool keyed = which >= LINE1;
-    if (!overlay_scale(&smooth.pic[which], p.w, p.h, &pic, keyed)) {
+  // The six pictures are scaled side by side on the render threads.
+  ScaleJob job{};
+  workers_run(6, scale_task, &job);
+  for (bool failed : job.failed) {
+    if (failed) {
       std::fprintf(stderr, "tarnis: no memory to scale the pictures to %dx%d; they are drawn in blocks\n",
                    viewport.picture_width, viewport.picture_height);
       return;

@@ -144,6 +144,7 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
   Walker left, right;
   left.vertex = right.vertex = top;
   left.rows = right.rows = 0;
+  left.x = left.dx = right.x = right.dx = 0.0f;  // set by the first edge; cleared for the compiler's sake
 
   int32_t ys = y0 + 1;
   // Rows above the band are walked but not drawn: the edges are stepped from
