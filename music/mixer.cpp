@@ -262,8 +262,15 @@ void mix_block() {
     }
     song->tick_frames_left = left;
   }
-  mix_to_pcm16(pcm_ring + static_cast<int64_t>(write_block) * block_frames * 2, dst, block_frames);
+  // The block's place in pcm_ring starts ring_shift frames before its slot
+  // and may wrap past the ring's end.
+  int32_t start = write_block * block_frames - ring_shift;
+  if (start < 0) start += ring_frames;
+  const int32_t first = block_frames < ring_frames - start ? block_frames : ring_frames - start;
+  mix_to_pcm16(pcm_ring + static_cast<int64_t>(start) * 2, dst, first);
+  if (first < block_frames) mix_to_pcm16(pcm_ring, dst + 2 * static_cast<int64_t>(first), block_frames - first);
   write_block += 1;
   if (write_block >= ring_blocks) write_block = 0;
+  stream_block += 1;
   music_fp_leave(mode);
 }

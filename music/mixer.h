@@ -35,8 +35,9 @@ extern Voice voice_pool[VOICE_COUNT];
 
 // Every voice idle: zero except its index and a step of 1.0.
 void mix_reset_voices();
-// Mixes block write_block of current_song into mix_ring, converts it into the
-// same block of pcm_ring and advances write_block.
+// Mixes block write_block of current_song into mix_ring, converts it into its
+// place in pcm_ring (the same block, ring_shift frames earlier) and advances
+// write_block and stream_block.
 void mix_block();
 // Adds every active voice into `frames` stereo frames at out.
 void mix_voices(float* out, int32_t frames);

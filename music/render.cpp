@@ -54,7 +54,7 @@ void music_render_frames(int16_t* out, uint32_t frames) {
   while (frames > 0) {
     if (block_used >= block_frames) {
       current_block = write_block;
-      mix_block();
+      wave_mix_next();
       block_used = 0;
     }
     uint32_t n = static_cast<uint32_t>(block_frames - block_used);
@@ -65,6 +65,15 @@ void music_render_frames(int16_t* out, uint32_t frames) {
     block_used += static_cast<int32_t>(n);
     frames -= n;
   }
+}
+
+void music_render_seek(uint64_t frame) {
+  if (!render_song) return;
+  if (!pcm_ring) use_render_rings();
+  wave_replay_to(static_cast<int64_t>(frame / static_cast<uint32_t>(block_frames)));
+  current_block = write_block;
+  wave_mix_next();
+  block_used = static_cast<int32_t>(frame % static_cast<uint32_t>(block_frames));
 }
 
 uint32_t music_render_song_frames() {

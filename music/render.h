@@ -20,6 +20,11 @@ bool music_render_begin(const unsigned char* module, uint32_t bytes);
 // left then right). Successive calls continue where the last one stopped.
 void music_render_frames(int16_t* out, uint32_t frames);
 
+// Continues the stream at frame `frame` (forward or back): the frames that
+// follow are exactly those a rendering from the start gives there. Nothing
+// happens without a song.
+void music_render_seek(uint64_t frame);
+
 // Output frames of one pass through the song's orders from the start of the
 // song (until playback returns to the restart position after the last order
 // entry) for the module of the last successful music_render_begin; 0 without

@@ -33,9 +33,18 @@ int32_t plat_cpu_count();
 bool plat_wave_open(int rate, int channels, int bits);
 // Starts playing the buffer from its first byte, in a loop, until reset.
 // The buffer stays owned by the caller and must outlive the playback.
+// Where the device lets the backend shape what it plays, the sound fades in
+// over its first few milliseconds, so that starting mid-song does not click.
 bool plat_wave_play_looping(const void* buffer, uint32_t bytes);
 // Byte offset of the play position inside the looping buffer (0 .. bytes-1).
 uint32_t plat_wave_position();
-// Stops playback.
+// Stops playback; where the backend can, the sound fades out over a few
+// milliseconds first (read from the buffer ahead of the play position), so
+// that stopping does not click. Returns within a few tens of milliseconds
+// even when the device no longer plays.
 void plat_wave_reset();
 void plat_wave_close();
+// True once the open device has stopped working by itself (unplugged, its
+// sound server or driver gone): it plays nothing more and its position
+// stands still until it is closed.
+bool plat_wave_lost();

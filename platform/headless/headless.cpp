@@ -18,6 +18,7 @@ std::atomic<bool> wave_is_playing{false};
 const void* wave_buffer = nullptr;
 std::atomic<uint32_t> wave_bytes{0};
 std::atomic<uint32_t> wave_pos{0};
+std::atomic<bool> wave_is_lost{false};
 HeadlessExitHandler exit_handler = nullptr;
 std::atomic<int32_t> cpu_count{0};
 std::atomic<int32_t> threads_allowed{-1};
@@ -32,6 +33,9 @@ const void* headless_wave_buffer() { return wave_buffer; }
 uint32_t headless_wave_bytes() { return wave_bytes; }
 bool headless_wave_playing() { return wave_is_playing; }
 void headless_wave_set_position(uint32_t byte_offset) { wave_pos = byte_offset; }
+void headless_wave_lose() {
+  if (wave_is_open) wave_is_lost = true;
+}
 void headless_set_exit_handler(HeadlessExitHandler handler) { exit_handler = handler; }
 void headless_set_cpu_count(int32_t count) { cpu_count = count; }
 void headless_allow_threads(int32_t count) { threads_allowed = count; }
@@ -88,7 +92,7 @@ bool plat_wave_open(int /*rate*/, int /*channels*/, int /*bits*/) {
 }
 
 bool plat_wave_play_looping(const void* buffer, uint32_t bytes) {
-  if (!wave_is_open) return false;
+  if (!wave_is_open || wave_is_lost) return false;
   wave_buffer = buffer;
   wave_bytes = bytes;
   wave_pos = 0;
@@ -98,4 +102,9 @@ bool plat_wave_play_looping(const void* buffer, uint32_t bytes) {
 
 uint32_t plat_wave_position() { return wave_pos; }
 void plat_wave_reset() { wave_is_playing = false; wave_pos = 0; }
-void plat_wave_close() { wave_is_open = false; wave_is_playing = false; }
+void plat_wave_close() {
+  wave_is_open = false;
+  wave_is_playing = false;
+  wave_is_lost = false;
+}
+bool plat_wave_lost() { return wave_is_lost; }

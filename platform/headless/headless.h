@@ -21,6 +21,8 @@ const void* headless_wave_buffer();
 uint32_t headless_wave_bytes();
 bool headless_wave_playing();
 void headless_wave_set_position(uint32_t byte_offset);
+// The open device stops working (plat_wave_lost reports it until it is closed).
+void headless_wave_lose();
 
 // plat_cpu_count reports count when it is above 0 (default 0: the machine's own).
 void headless_set_cpu_count(int32_t count);

@@ -5,6 +5,9 @@
 #include "music/render.h"
 #include "music_support.h"
 
+extern const unsigned char embedded_module[];
+extern const unsigned int embedded_module_size;
+
 namespace {
 
 using xmw::Cell;
@@ -58,6 +61,34 @@ TEST(Render, RefusedModuleRendersSilence) {
   std::vector<int16_t> out(2 * 2000, 1);
   music_render_frames(out.data(), 2000);
   for (int16_t v : out) ASSERT_EQ(v, 0);
+}
+
+// Seeks in an order that reaches each target from behind and from ahead,
+// from where the stream stands and from a restart point, on block and
+// restart-point edges and between them: after each, the stream goes on with
+// the very samples of a rendering from the start.
+TEST(Render, ASeekGoesOnWithTheSamplesOfTheWholeRendering) {
+  constexpr uint32_t block = 884, restart = 256 * block, after = 2000;
+  constexpr uint32_t second = 44100;
+  const uint32_t targets[] = {0,           1,           block - 1,       block,       block + 1,
+                              restart - 1, restart,     restart + 1,     30 * second, 10 * second + 7,
+                              60 * second + 17, 2 * restart + 3, 60 * second + 17, 5 * second, 0};
+  uint32_t furthest = 0;
+  for (uint32_t t : targets) furthest = std::max(furthest, t);
+  ASSERT_TRUE(music_render_begin(embedded_module, embedded_module_size));
+  std::vector<int16_t> whole(2 * static_cast<size_t>(furthest + after));
+  music_render_frames(whole.data(), furthest + after);
+
+  ASSERT_TRUE(music_render_begin(embedded_module, embedded_module_size));
+  std::vector<int16_t> got(2 * after);
+  for (uint32_t t : targets) {
+    music_render_seek(t);
+    music_render_frames(got.data(), after);
+    ASSERT_TRUE(std::equal(got.begin(), got.end(), whole.begin() + 2 * static_cast<size_t>(t))) << "seek to " << t;
+  }
+  bool sound = false;
+  for (size_t i = 2 * 60 * second; i < 2 * (60 * second + after); ++i) sound = sound || whole[i] != 0;
+  EXPECT_TRUE(sound);
 }
 
 }  // namespace

@@ -153,6 +153,96 @@ TEST(WaveOutput, StopAndCloseWaitOnTheFlags) {
   }
 }
 
+const int16_t* device_ring() { return static_cast<const int16_t*>(headless_wave_buffer()); }
+
+// The stream from the start, as the offline renderer makes it.
+std::vector<int16_t> whole_stream(uint32_t frames) {
+  EXPECT_TRUE(music_render_begin(embedded_module, embedded_module_size));
+  std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+  music_render_frames(out.data(), frames);
+  return out;
+}
+
+bool ring_holds(uint32_t ring_frame, uint32_t frames, const std::vector<int16_t>& stream, uint64_t stream_frame) {
+  return std::equal(device_ring() + 2 * ring_frame, device_ring() + 2 * (ring_frame + frames),
+                    stream.begin() + 2 * static_cast<std::ptrdiff_t>(stream_frame));
+}
+
+TEST(WaveOutput, PlayingFromAFrameFillsTheRingFromThereAndRefillsOnTheStreamsGrid) {
+  constexpr uint32_t lap = 88400, block = 884;
+  const uint32_t far_frame = 40 * 44100 + 123, near_frame = 7 * 44100 + 500;
+  const std::vector<int16_t> stream = whole_stream(far_frame + lap + 2 * block);
+
+  headless_wave_available(true);
+  headless_wave_set_position(0);
+  Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+  ASSERT_NE(song, nullptr);
+  ASSERT_TRUE(wave_open(song));
+  for (const uint32_t frame : {far_frame, near_frame, far_frame}) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(wave_play_from(frame));
+    EXPECT_TRUE(headless_wave_playing());
+    ASSERT_EQ(headless_wave_bytes(), lap * 4);
+    // The block that holds the frame begins at the ring's end, with the
+    // frames before it; the thread mixes the stream's next lap over them
+    // once the device has left that block.
+    const uint32_t into_block = frame % block;
+    EXPECT_TRUE(ring_holds(0, lap - into_block, stream, frame));
+
+    // Once the device is past the first block boundary, the first slot holds
+    // the stream one lap on: the end of the ring and its first frames.
+    headless_wave_set_position((block - into_block) * 4);
+    ASSERT_TRUE(wait_for_block(1));
+    EXPECT_TRUE(ring_holds(lap - into_block, into_block, stream, frame + lap - into_block));
+    EXPECT_TRUE(ring_holds(0, block - into_block, stream, frame + lap));
+    EXPECT_TRUE(ring_holds(block - into_block, 100, stream, frame + block - into_block));
+
+    wave_halt();
+    EXPECT_FALSE(headless_wave_playing());
+    EXPECT_EQ(thread_exited.load(), 1);
+  }
+  EXPECT_TRUE(wave_stop(song));
+}
+
+TEST(WaveOutput, ALostDeviceEndsTheThreadAndPlaysNoMore) {
+  headless_wave_available(true);
+  Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+  ASSERT_NE(song, nullptr);
+  ASSERT_TRUE(wave_open(song));
+  EXPECT_FALSE(wave_device_lost());
+  headless_wave_lose();
+  for (int i = 0; i < 2000 && thread_exited.load() != 1; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(thread_exited.load(), 1);
+  EXPECT_TRUE(wave_device_lost());
+  EXPECT_FALSE(wave_play_from(44100));
+  EXPECT_EQ(thread_exited.load(), 1);
+  EXPECT_TRUE(wave_stop(song));
+  // A device opened afresh plays again.
+  ASSERT_TRUE(wave_open(song));
+  EXPECT_FALSE(wave_device_lost());
+  EXPECT_TRUE(headless_wave_playing());
+  EXPECT_TRUE(wave_stop(song));
+}
+
+TEST(MusicStart, WithoutSoundTheDeviceOpensOnlyWhenTheMusicIsAskedToPlay) {
+  const uint32_t start = 20 * 44100 + 3, later = 21 * 44100 + 999;
+  const std::vector<int16_t> stream = whole_stream(later + 88400);
+  headless_wave_available(true);
+  headless_wave_set_position(0);
+  music_start_at(start, false);
+  EXPECT_FALSE(headless_wave_playing());
+
+  ASSERT_TRUE(music_play_from(start));
+  EXPECT_TRUE(headless_wave_playing());
+  EXPECT_TRUE(ring_holds(0, 88400 - start % 884, stream, start));
+  music_pause();
+  EXPECT_FALSE(headless_wave_playing());
+  ASSERT_TRUE(music_play_from(later));
+  EXPECT_TRUE(ring_holds(0, 88400 - later % 884, stream, later));
+  EXPECT_FALSE(music_device_lost());
+  EXPECT_TRUE(wave_stop(current_song));
+}
+
 TEST(MusicStart, PlaysTheModuleOrStaysSilent) {
   headless_wave_available(true);
   std::vector<uint8_t> bad(embedded_module, embedded_module + embedded_module_size);
