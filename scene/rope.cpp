@@ -1,6 +1,7 @@
 #include "scene/rope.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/arena.h"
 #include "render/vec3.h"
@@ -48,6 +49,16 @@ void rope_build(Rope* r, int32_t n, int32_t s) {
       *out++ = MeshFace{c, d, a, 0};
     }
   }
+}
+
+void rope_reset(Rope* r) {
+  std::memset(r->points - 1, 0, sizeof(MassPoint) * (r->point_count + 2));
+  std::memset(r->segments, 0, sizeof(RopeSegment) * (r->point_count + 1));
+  std::memset(r->vertices, 0, sizeof(Vec3) * r->vertex_count);
+  std::memset(r->normals, 0, sizeof(Vec3) * r->vertex_count);
+  r->anchor_a = nullptr;
+  r->anchor_b = nullptr;
+  r->rest_length = 0.0;
 }
 
 void rope_attach(Rope* r, MassPoint* a, MassPoint* b) {

@@ -29,6 +29,9 @@ extern uint8_t rope_active;  // strung, simulated, posed and drawn
 // n exist for the anchors' render positions), n + 1 segments, the ring table
 // and the tube mesh of s sides.
 void rope_build(Rope* rope, int32_t n, int32_t s);
+// Back to the state rope_build left: not strung, every point slot, segment
+// and tube vertex zero (a show started over strings it afresh).
+void rope_reset(Rope* rope);
 // Strings the rope from a to b: the points evenly between them, at rest.
 void rope_attach(Rope* rope, MassPoint* a, MassPoint* b);
 void rope_segment_setup(MassPoint* first, MassPoint* second, RopeSegment* out);

@@ -40,6 +40,7 @@ void scene_reset() {
   cubes[0].points[0].vel[0] = 0.5;  // the push that sets the first cube tumbling
   cube_place(&cubes[1], 7.0, 1.5, 3.0);
   lamp_reset(&lamp);
+  rope_reset(&rope);
   rope_active = 0;
   rope_walk = 0;
 }

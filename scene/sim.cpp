@@ -43,6 +43,11 @@ void cube_tick(SoftCube* cube) {
 }  // namespace
 
 void sim_step() {
+  sim_advance();
+  sim_pose();
+}
+
+void sim_advance() {
   const int32_t phase = demo_clock.phase_ms;
   int32_t t0 = sim_tick * TICK_UNITS;
   while (phase >= t0) {
@@ -59,7 +64,11 @@ void sim_step() {
     sim_tick += 1;
     t0 += TICK_UNITS;
   }
+}
 
+void sim_pose() {
+  const int32_t phase = demo_clock.phase_ms;
+  const int32_t t0 = sim_tick * TICK_UNITS;
   const float fraction = static_cast<float>((phase - t0 + TICK_UNITS) * 0.00390625);
   sim_fraction = fraction;
   cube_pose(&cubes[0], fraction);

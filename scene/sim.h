@@ -14,5 +14,10 @@ extern uint8_t rope_walk;   // the lamp may land on the rope and has no floor
 extern float sim_fraction;  // part of the last tick passed, as used by the latest poses
 
 // Runs every tick the phase time has reached, then poses every object for
-// the fraction of the current tick.
+// the fraction of the current tick: sim_advance, then sim_pose.
 void sim_step();
+// The ticks alone. The state depends only on the ticks run, so a jump in the
+// show replays them from scene_reset in one call.
+void sim_advance();
+// The poses for the phase time, after sim_advance has run its ticks.
+void sim_pose();

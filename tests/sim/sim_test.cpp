@@ -147,6 +147,27 @@ TEST_F(Sim, CatchingUpOverTheStoryEventsFiresEachAtItsTick) {
   EXPECT_TRUE(std::memcmp(jumped.data(), stepped.data(), jumped.size()) == 0);
 }
 
+// A jump back in the show replays the short from a reset: whatever was
+// played before, the state at a phase time is the one the first pass had.
+TEST_F(Sim, AResetAfterPlayingStartsTheShortOverBitForBit) {
+  const int32_t phases[] = {100 * TICK_UNITS + 3, 452 * TICK_UNITS + 200, 600 * TICK_UNITS, 742 * TICK_UNITS + 10};
+  std::vector<std::vector<unsigned char>> first;
+  for (int32_t phase : phases) {
+    run_to(phase);
+    first.push_back(state_bytes());
+  }
+  for (size_t i = 0; i < std::size(phases); ++i) {
+    SCOPED_TRACE(phases[i]);
+    scene_reset();
+    show_finished = 0;
+    run_to(phases[i]);
+    const std::vector<unsigned char> again = state_bytes();
+    ASSERT_EQ(again.size(), first[i].size());
+    EXPECT_TRUE(std::memcmp(again.data(), first[i].data(), again.size()) == 0);
+    EXPECT_EQ(show_finished, phases[i] >= SIM_END_TICK * TICK_UNITS ? 1 : 0);
+  }
+}
+
 TEST_F(Sim, CubeDropAtTick328StartsFromRestHighUp) {
   run_to(327 * TICK_UNITS);
   // Tick 328 places the cube at (6.5, -1, 10) at rest, then integrates it once.
