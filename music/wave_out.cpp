@@ -177,13 +177,20 @@ bool wave_open_from(Song* song, int64_t frame) {
 }
 
 namespace {
-void refill_played_blocks() {
+// False when the device went away: it plays nothing more, the stream stays
+// where it is and the show goes on silently.
+bool refill_played_blocks() {
+  if (plat_wave_lost()) {
+    device_lost.store(1);
+    return false;
+  }
   const int32_t play_block = wave_play_block(plat_wave_position());
   while (write_block != play_block) {
     mixing_busy.store(1);
     wave_mix_next();
     mixing_busy.store(0);
   }
+  return true;
 }
 }  // namespace
 
@@ -195,13 +202,7 @@ void wave_refill() {
 int wave_thread() {
   thread_exited.store(0);
   while (stop_requested.load() == 0) {
-    // A device that went away plays nothing more; the stream stays where it
-    // is and the show goes on silently.
-    if (plat_wave_lost()) {
-      device_lost.store(1);
-      break;
-    }
-    refill_played_blocks();
+    if (!refill_played_blocks()) break;
     plat_sleep_ms(5);
   }
   thread_exited.store(1);

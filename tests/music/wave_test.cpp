@@ -173,35 +173,49 @@ TEST(WaveOutput, PlayingFromAFrameFillsTheRingFromThereAndRefillsOnTheStreamsGri
   const uint32_t far_frame = 40 * 44100 + 123, near_frame = 7 * 44100 + 500;
   const std::vector<int16_t> stream = whole_stream(far_frame + lap + 2 * block);
 
-  headless_wave_available(true);
-  headless_wave_set_position(0);
-  Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
-  ASSERT_NE(song, nullptr);
-  ASSERT_TRUE(wave_open(song));
-  for (const uint32_t frame : {far_frame, near_frame, far_frame}) {
-    SCOPED_TRACE(frame);
-    ASSERT_TRUE(wave_play_from(frame));
-    EXPECT_TRUE(headless_wave_playing());
-    ASSERT_EQ(headless_wave_bytes(), lap * 4);
-    // The block that holds the frame begins at the ring's end, with the
-    // frames before it; the thread mixes the stream's next lap over them
-    // once the device has left that block.
-    const uint32_t into_block = frame % block;
-    EXPECT_TRUE(ring_holds(0, lap - into_block, stream, frame));
+  for (const bool threads : {true, false}) {
+    SCOPED_TRACE(threads ? "output thread" : "host refills");
+    headless_threads_available(threads);
+    auto refilled_to = [&](int32_t block) {
+      if (!threads) wave_refill();
+      return threads ? wait_for_block(block) : seen_write_block() == block;
+    };
+    headless_wave_available(true);
+    headless_wave_set_position(0);
+    Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(wave_open(song));
+    for (const uint32_t frame : {far_frame, near_frame, far_frame}) {
+      SCOPED_TRACE(frame);
+      ASSERT_TRUE(wave_play_from(frame));
+      EXPECT_TRUE(headless_wave_playing());
+      ASSERT_EQ(headless_wave_bytes(), lap * 4);
+      // The block that holds the frame begins at the ring's end, with the
+      // frames before it; the thread mixes the stream's next lap over them
+      // once the device has left that block.
+      const uint32_t into_block = frame % block;
+      EXPECT_TRUE(ring_holds(0, lap - into_block, stream, frame));
 
-    // Once the device is past the first block boundary, the first slot holds
-    // the stream one lap on: the end of the ring and its first frames.
-    headless_wave_set_position((block - into_block) * 4);
-    ASSERT_TRUE(wait_for_block(1));
-    EXPECT_TRUE(ring_holds(lap - into_block, into_block, stream, frame + lap - into_block));
-    EXPECT_TRUE(ring_holds(0, block - into_block, stream, frame + lap));
-    EXPECT_TRUE(ring_holds(block - into_block, 100, stream, frame + block - into_block));
+      // Once the device is past the first block boundary, the first slot holds
+      // the stream one lap on: the end of the ring and its first frames.
+      headless_wave_set_position((block - into_block) * 4);
+      ASSERT_TRUE(refilled_to(1));
+      EXPECT_TRUE(ring_holds(lap - into_block, into_block, stream, frame + lap - into_block));
+      EXPECT_TRUE(ring_holds(0, block - into_block, stream, frame + lap));
+      EXPECT_TRUE(ring_holds(block - into_block, 100, stream, frame + block - into_block));
 
-    wave_halt();
-    EXPECT_FALSE(headless_wave_playing());
-    EXPECT_EQ(thread_exited.load(), 1);
+      wave_halt();
+      EXPECT_FALSE(headless_wave_playing());
+      EXPECT_EQ(thread_exited.load(), 1);
+      // Halted, the stream stays where it is: a host's refill mixes nothing.
+      const int64_t halted_at = stream_block;
+      headless_wave_set_position(884 * 4 * 7);
+      wave_refill();
+      EXPECT_EQ(stream_block, halted_at);
+    }
+    EXPECT_TRUE(wave_stop(song));
   }
-  EXPECT_TRUE(wave_stop(song));
+  headless_threads_available(true);
 }
 
 TEST(WaveOutput, ALostDeviceEndsTheThreadAndPlaysNoMore) {
