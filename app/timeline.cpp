@@ -6,11 +6,16 @@
 #include "display/pictures.h"
 #include "platform/platform.h"
 #include "render/renderer.h"
+#include "scene/scene.h"
 #include "scene/sim.h"
 
 int32_t timeline_phase = TIMELINE_INTRO;
+int32_t timeline_frame_hz = 60;
 
 namespace {
+
+bool clock_held = false;
+int32_t held_ms = 0;  // the show time the held clock reads
 
 void clear_frame() {
   fb_clear(viewport.frame_buffer, static_cast<size_t>(viewport.width) * viewport.height * 4);
@@ -26,10 +31,82 @@ void begin_phase(int32_t phase) {
   demo_clock.phase_start_ms = demo_clock.now_ms;
 }
 
+// A frame in three steps. First its phase time from the clock reading taken
+// at the end of the frame before (in the main phase also the simulation's
+// ticks up to it).
+void frame_time() {
+  DemoClock& clock = demo_clock;
+  if (timeline_phase == TIMELINE_MAIN) {
+    // Phase time runs at 1.5 times real time here.
+    clock.phase_ms = ((clock.now_ms - clock.phase_start_ms) * 3) / 2;
+    sim_advance();
+  } else {
+    clock.phase_ms = clock.now_ms - clock.phase_start_ms;
+  }
+}
+
+// Then its picture.
+void frame_draw() {
+  const int32_t phase_ms = demo_clock.phase_ms;
+  switch (timeline_phase) {
+    case TIMELINE_INTRO:
+      clear_frame();
+      pictures_intro(phase_ms);
+      break;
+    case TIMELINE_MAIN:
+      sim_pose();
+      render_frame();
+      if (phase_ms < TITLE_FADE_MS) title_fade(1.0f - static_cast<float>(phase_ms) * 0.0005f);
+      break;
+    case TIMELINE_END:
+      clear_frame();
+      pictures_end(phase_ms);
+      break;
+    case TIMELINE_FADE:
+      clear_frame();
+      if (phase_ms < FADE_MS) end_fade(1.0f - static_cast<float>(phase_ms) * 0.001f);
+      break;
+    default:
+      break;
+  }
+}
+
+// Last, after the clock has been read for the next frame: whether the phase
+// goes on, tested on this frame's phase time (the frame that ends a phase is
+// still drawn and shown). False once the fade's last frame was this one.
+bool frame_next_phase() {
+  const int32_t phase_ms = demo_clock.phase_ms;
+  switch (timeline_phase) {
+    case TIMELINE_INTRO:
+      if (phase_ms >= INTRO_MS) {
+        show_finished = 0;
+        begin_phase(TIMELINE_MAIN);
+      }
+      return true;
+    case TIMELINE_MAIN:
+      if (show_finished != 0) begin_phase(TIMELINE_END);
+      return true;
+    case TIMELINE_END:
+      if (phase_ms >= END_MS) begin_phase(TIMELINE_FADE);
+      return true;
+    case TIMELINE_FADE:
+      if (phase_ms < FADE_MS) return true;
+      timeline_phase = TIMELINE_OVER;
+      return false;
+    default:
+      return false;
+  }
+}
+
+int32_t clock_reading() {
+  if (clock_held) return held_ms;
+  return static_cast<int32_t>(plat_ticks_ms() - demo_clock.start_tick);
+}
+
 }  // namespace
 
 int app_end_frame() {
-  demo_clock.now_ms = static_cast<int32_t>(plat_ticks_ms() - demo_clock.start_tick);
+  demo_clock.now_ms = clock_reading();
   dd_update(display_desc.pixels);
   if (quit_requested) plat_exit(0);
   return 0;
@@ -38,54 +115,18 @@ int app_end_frame() {
 void timeline_begin() {
   DemoClock& clock = demo_clock;
   timeline_phase = TIMELINE_INTRO;
+  clock_held = false;
   clock.now_ms = 0;
   clock.phase_start_ms = clock.now_ms;
   clock.start_tick = plat_ticks_ms();
 }
 
-// Each phase takes its time from the clock at the top of the frame, draws,
-// presents, and then tests whether it goes on on that same phase time: the
-// frame that ends a phase is still drawn and shown.
 bool timeline_step() {
-  DemoClock& clock = demo_clock;
-  switch (timeline_phase) {
-    case TIMELINE_INTRO:
-      clock.phase_ms = clock.now_ms - clock.phase_start_ms;
-      clear_frame();
-      pictures_intro(clock.phase_ms);
-      present_and_end_frame();
-      if (clock.phase_ms >= INTRO_MS) {
-        show_finished = 0;
-        begin_phase(TIMELINE_MAIN);
-      }
-      return true;
-    case TIMELINE_MAIN:
-      // Phase time runs at 1.5 times real time here.
-      clock.phase_ms = ((clock.now_ms - clock.phase_start_ms) * 3) / 2;
-      sim_step();
-      render_frame();
-      if (clock.phase_ms < TITLE_FADE_MS) title_fade(1.0f - static_cast<float>(clock.phase_ms) * 0.0005f);
-      present_and_end_frame();
-      if (show_finished != 0) begin_phase(TIMELINE_END);
-      return true;
-    case TIMELINE_END:
-      clock.phase_ms = clock.now_ms - clock.phase_start_ms;
-      clear_frame();
-      pictures_end(clock.phase_ms);
-      present_and_end_frame();
-      if (clock.phase_ms >= END_MS) begin_phase(TIMELINE_FADE);
-      return true;
-    case TIMELINE_FADE:
-      clock.phase_ms = clock.now_ms - clock.phase_start_ms;
-      clear_frame();
-      if (clock.phase_ms < FADE_MS) end_fade(1.0f - static_cast<float>(clock.phase_ms) * 0.001f);
-      present_and_end_frame();
-      if (clock.phase_ms < FADE_MS) return true;
-      timeline_phase = TIMELINE_OVER;
-      return false;
-    default:
-      return false;
-  }
+  if (timeline_phase == TIMELINE_OVER) return false;
+  frame_time();
+  frame_draw();
+  present_and_end_frame();
+  return frame_next_phase();
 }
 
 void timeline_run() {
@@ -94,3 +135,78 @@ void timeline_run() {
   }
   plat_exit(0);
 }
+
+int32_t timeline_frame_after(int32_t show_ms, int32_t hz) {
+  if (hz < 1) hz = 1;
+  int64_t k = static_cast<int64_t>(show_ms) * hz / 1000 + 1;
+  int64_t t = k * 1000 / hz;
+  while (t <= show_ms) t = ++k * 1000 / hz;
+  return static_cast<int32_t>(t);
+}
+
+bool timeline_seek(int32_t show_ms) {
+  DemoClock& clock = demo_clock;
+  if (show_ms < 0) show_ms = 0;
+  scene_reset();
+  show_finished = 0;
+  timeline_phase = TIMELINE_INTRO;
+  clock.phase_start_ms = 0;
+  clock.now_ms = 0;
+  // The frames before show_ms as a run at timeline_frame_hz shows them, but
+  // drawn not at all (their phase times and ticks only), except the last:
+  // the 3D frame starts from the pixels of the frame before it.
+  bool goes_on = true;
+  for (;;) {
+    const int32_t next = timeline_frame_after(clock.now_ms, timeline_frame_hz);
+    const bool last = next >= show_ms;
+    frame_time();
+    if (last) frame_draw();
+    clock.now_ms = last ? show_ms : next;
+    goes_on = frame_next_phase();
+    if (last || !goes_on) break;
+  }
+  if (clock_held) {
+    held_ms = clock.now_ms;
+  } else {
+    clock.start_tick = plat_ticks_ms() - static_cast<uint32_t>(clock.now_ms);
+  }
+  return goes_on;
+}
+
+int32_t timeline_length_ms(int32_t hz) {
+  // The phases' lengths on the frame grid: each phase ends with its first
+  // frame at or past its end and the next begins at the frame after that.
+  // The short ends at the first main-phase frame whose phase time reaches
+  // the simulation's last tick.
+  const int32_t main_end = SIM_END_TICK * TICK_UNITS;
+  int32_t t = 0;
+  int32_t phase_start = 0;
+  int32_t phase = TIMELINE_INTRO;
+  for (;;) {
+    const int32_t real = t - phase_start;
+    const int32_t phase_ms = phase == TIMELINE_MAIN ? real * 3 / 2 : real;
+    const int32_t next = timeline_frame_after(t, hz);
+    const bool ends = phase == TIMELINE_INTRO ? phase_ms >= INTRO_MS
+                      : phase == TIMELINE_MAIN ? phase_ms >= main_end
+                      : phase == TIMELINE_END  ? phase_ms >= END_MS
+                                               : phase_ms >= FADE_MS;
+    if (ends) {
+      if (phase == TIMELINE_FADE) return t;
+      ++phase;
+      phase_start = next;
+    }
+    t = next;
+  }
+}
+
+void timeline_hold(bool hold) {
+  if (hold == clock_held) return;
+  if (hold) {
+    held_ms = demo_clock.now_ms;
+  } else {
+    demo_clock.start_tick = plat_ticks_ms() - static_cast<uint32_t>(held_ms);
+  }
+  clock_held = hold;
+}
+
+bool timeline_held() { return clock_held; }

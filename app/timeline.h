@@ -33,6 +33,28 @@ void timeline_begin();
 bool timeline_step();
 // timeline_begin, then frames until the show is over, then exit code 0.
 [[noreturn]] void timeline_run();
+
+// Frames a second of the run a jump reproduces (the display's refresh rate
+// for the player, the frame rate for a capture): the frames of such a run
+// begin at show times floor(k * 1000 / timeline_frame_hz).
+extern int32_t timeline_frame_hz;
+// The first frame time of that grid after show_ms.
+int32_t timeline_frame_after(int32_t show_ms, int32_t hz);
+// Jumps to show time show_ms (milliseconds from the intro's first frame),
+// forward or back: the next timeline_step shows exactly the frame a run of
+// timeline_frame_hz frames a second from the start shows there, and the
+// clock goes on from there. The short is replayed from its reset, its ticks
+// only; the frame before is drawn (not shown) so that the 3D frame starts
+// from the same pixels. False when show_ms lies past the end of the show
+// (timeline_step then shows nothing more).
+bool timeline_seek(int32_t show_ms);
+// The show time of the last frame (the black one that ends the fade) of a
+// run of hz frames a second: the show's length on that grid.
+int32_t timeline_length_ms(int32_t hz);
+// Stops the show's clock at the reading the next frame will show, or lets it
+// run on from there; a jump while held moves the held reading.
+void timeline_hold(bool hold);
+bool timeline_held();
 // End of every frame: updates now_ms, shows the staging image, and ends the
 // process with exit code 0 when a quit was requested. Returns 0.
 int app_end_frame();

@@ -43,4 +43,7 @@ void scene_reset() {
   rope_reset(&rope);
   rope_active = 0;
   rope_walk = 0;
+  // The camera and light paths only ever move forward through their keys;
+  // a show started over starts them over too.
+  paths_init();
 }

@@ -12,6 +12,7 @@ size_t scene_arena_bytes(int32_t width, int32_t height);
 void scene_init(int32_t width, int32_t height);
 // The room and the moving objects (called by scene_init).
 void scene_build();
-// Starting state of the moving objects and the story flags (called by
-// scene_init after scene_build).
+// Starting state of the moving objects, the story flags and the camera and
+// light paths (called by scene_init after scene_build, and again whenever the
+// show starts over).
 void scene_reset();
