@@ -50,6 +50,7 @@ DWORD WINAPI thread_trampoline(LPVOID data) {
 
 // The wave device and the one header that loops over the caller's buffer.
 HWAVEOUT wave_device = nullptr;
+bool wave_lost = false;  // the open device stopped answering
 WAVEHDR wave_header{};
 bool header_prepared = false;
 uint32_t wave_bytes = 0;
@@ -111,7 +112,12 @@ uint32_t plat_wave_position() {
   if (!wave_device || wave_bytes == 0) return 0;
   MMTIME time{};
   time.wType = TIME_BYTES;
-  if (waveOutGetPosition(wave_device, &time, sizeof(time)) != MMSYSERR_NOERROR) return 0;
+  const MMRESULT result = waveOutGetPosition(wave_device, &time, sizeof(time));
+  if (result != MMSYSERR_NOERROR) {
+    // The driver is gone (the device was unplugged or its driver failed).
+    if (result == MMSYSERR_NODRIVER || result == MMSYSERR_INVALHANDLE) wave_lost = true;
+    return 0;
+  }
   // A driver may answer in another unit than the one asked for.
   uint32_t played = 0;
   switch (time.wType) {
@@ -137,4 +143,7 @@ void plat_wave_close() {
   plat_wave_reset();
   waveOutClose(wave_device);
   wave_device = nullptr;
+  wave_lost = false;
 }
+
+bool plat_wave_lost() { return wave_device && wave_lost; }
