@@ -220,6 +220,9 @@ Module.webPlatform = (function () {
     if (ringNode) ringNode.disconnect();
     ringNode = null;
   };
+  // A context that was closed under the ring (by the page or the browser)
+  // plays nothing more.
+  P.waveLost = () => ringNode !== null && audioContext !== null && audioContext.state === 'closed';
 
   // ---- the frame loop and the end ------------------------------------------------
   // One frame per animation frame (the display's own pace). On a frame clock

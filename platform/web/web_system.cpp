@@ -25,6 +25,7 @@ EM_JS(uint32_t, js_wave_position, (), { return Module.webPlatform.wavePosition()
 EM_JS(void, js_wave_changed, (uint32_t offset, uint32_t bytes), { Module.webPlatform.waveChanged(offset, bytes); });
 EM_JS(void, js_wave_reset, (), { Module.webPlatform.waveReset(); });
 EM_JS(void, js_wave_close, (), { Module.webPlatform.waveClose(); });
+EM_JS(int, js_wave_lost, (), { return Module.webPlatform.waveLost() ? 1 : 0; });
 
 }  // namespace
 
@@ -65,5 +66,6 @@ bool plat_wave_play_looping(const void* buffer, uint32_t bytes) {
 uint32_t plat_wave_position() { return js_wave_position(); }
 void plat_wave_reset() { js_wave_reset(); }
 void plat_wave_close() { js_wave_close(); }
+bool plat_wave_lost() { return js_wave_lost() != 0; }
 
 void web_wave_changed(uint32_t offset, uint32_t bytes) { js_wave_changed(offset, bytes); }
