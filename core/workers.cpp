@@ -37,10 +37,12 @@ void take_tasks() {
 }
 
 int worker_body() {
+  // The generation is read before the thread counts itself ready: no job
+  // can begin before then, so the thread answers every job from the next one.
+  uint32_t seen = generation.load(std::memory_order_acquire);
   // Ids 1.. in the order the threads come up; the main thread is 0.
   const int32_t id = ready.fetch_add(1, std::memory_order_acq_rel) + 1;
   ready.notify_all();
-  uint32_t seen = generation.load(std::memory_order_acquire);
   for (;;) {
     uint32_t g;
     while ((g = generation.load(std::memory_order_acquire)) == seen) generation.wait(seen, std::memory_order_acquire);
