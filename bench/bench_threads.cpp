@@ -77,17 +77,38 @@ void BM_MainPhaseThreads(benchmark::State& state) {
   std::fesetround(FE_TONEAREST);
 }
 
-// One frame's bytes copied once, at the same sizes.
+// One frame's bytes copied once, at the same sizes, by 1 to 8 threads (each
+// a band of the frame, as the frame is drawn): what memory bandwidth allows.
+struct CopyJob {
+  const uint8_t* from;
+  uint8_t* to;
+  size_t bytes;
+  int32_t parts;
+};
+
+void copy_part(int32_t part, void* context) {
+  const CopyJob* job = static_cast<const CopyJob*>(context);
+  const size_t begin = job->bytes * part / job->parts, end = job->bytes * (part + 1) / job->parts;
+  std::memcpy(job->to + begin, job->from + begin, end - begin);
+}
+
 void BM_FrameMemcpy(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 4;
+  const int32_t threads = static_cast<int32_t>(state.range(2));
+  if (workers_start(threads) != threads) {
+    state.SkipWithError("not all render threads could be started");
+    return;
+  }
   std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+  CopyJob job{a.data(), b.data(), bytes, threads};
   for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), bytes);
+    workers_run(threads, copy_part, &job);
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
   state.counters["copies_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  workers_start(1);
 }
 
 void thread_args(benchmark::internal::Benchmark* b) {
@@ -102,4 +123,4 @@ void thread_args(benchmark::internal::Benchmark* b) {
 // A frame every 2 000 units covers the short in 95 frames: each size and
 // thread count draws the whole path once.
 BENCHMARK(BM_MainPhaseThreads)->Apply(thread_args)->Iterations(LAST / STEP + 1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameMemcpy)->Args({800, 600})->Args({1920, 1440})->Args({2880, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameMemcpy)->Apply(thread_args)->UseRealTime()->Unit(benchmark::kMicrosecond);
