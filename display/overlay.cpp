@@ -142,33 +142,39 @@ bool overlay_scale(ScaledPicture* out, int32_t width, int32_t height, const Pict
   return true;
 }
 
-void overlay_add_scaled(const OverlayPlacement* p, const ScaledPicture* picture, int32_t left, int32_t top,
-                        float factor) {
+namespace {
+
+// Runs pixel(frame pixel, scaled picture texel, factor table) over the part
+// of the scaled picture that falls into the placement.
+template <typename Pixel>
+void draw_scaled(const OverlayPlacement* p, const ScaledPicture* picture, int32_t left, int32_t top, float factor,
+                 Pixel pixel) {
   uint8_t f[256];
   factor_table(factor, f);
   const Span2 r = covered(p, picture, left, top);
   for (int32_t y = r.y0; y < r.y1; ++y) {
     PackedPixel* dst = viewport.frame_buffer + static_cast<size_t>(y) * viewport.width;
     const uint8_t* src = picture->pixels + (static_cast<size_t>(y - top) * picture->width + (r.x0 - left)) * 4;
-    for (int32_t x = r.x0; x < r.x1; ++x, src += 4) dst[x] += packed_rgb(f[src[0]], f[src[1]], f[src[2]]);
+    for (int32_t x = r.x0; x < r.x1; ++x, src += 4) pixel(dst + x, src, f);
   }
+}
+
+}  // namespace
+
+void overlay_add_scaled(const OverlayPlacement* p, const ScaledPicture* picture, int32_t left, int32_t top,
+                        float factor) {
+  draw_scaled(p, picture, left, top, factor, [](PackedPixel* d, const uint8_t* c, const uint8_t* f) {
+    *d += packed_rgb(f[c[0]], f[c[1]], f[c[2]]);
+  });
 }
 
 void overlay_keyed_scaled(const OverlayPlacement* p, const ScaledPicture* picture, int32_t left, int32_t top,
                           float factor) {
-  uint8_t f[256];
-  factor_table(factor, f);
-  const Span2 r = covered(p, picture, left, top);
-  for (int32_t y = r.y0; y < r.y1; ++y) {
-    PackedPixel* dst = viewport.frame_buffer + static_cast<size_t>(y) * viewport.width;
-    const uint8_t* src = picture->pixels + (static_cast<size_t>(y - top) * picture->width + (r.x0 - left)) * 4;
-    for (int32_t x = r.x0; x < r.x1; ++x, src += 4) {
-      const uint32_t coverage = src[3];
-      if (coverage == 0) continue;
-      const PackedPixel d = dst[x];
-      const uint32_t keep = 255 - coverage;
-      dst[x] = packed_rgb(keep_part(d & 0x3FF, keep) + f[src[0]], keep_part((d >> 11) & 0x3FF, keep) + f[src[1]],
-                          keep_part(d >> 22, keep) + f[src[2]]);
-    }
-  }
+  draw_scaled(p, picture, left, top, factor, [](PackedPixel* d, const uint8_t* c, const uint8_t* f) {
+    const uint32_t coverage = c[3];
+    if (coverage == 0) return;
+    const uint32_t keep = 255 - coverage;
+    *d = packed_rgb(keep_part(*d & 0x3FF, keep) + f[c[0]], keep_part((*d >> 11) & 0x3FF, keep) + f[c[1]],
+                    keep_part(*d >> 22, keep) + f[c[2]]);
+  });
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,15 @@ bool make_surface(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || bytes <= 0) return false;
   // Rows padded beyond the pixels so that writers must use the pitch.
   const int32_t pitch = ((width * bytes + 3) & ~3) + 12;
-  dev.surface.assign(static_cast<size_t>(pitch) * height, 0xCD);
-  dev.shown.assign(dev.surface.size(), 0);
+  // A surface the memory cannot hold is refused, as a real device refuses it.
+  try {
+    dev.surface.assign(static_cast<size_t>(pitch) * height, 0xCD);
+    dev.shown.assign(dev.surface.size(), 0);
+  } catch (const std::bad_alloc&) {
+    dev.surface = std::vector<uint8_t>();
+    dev.shown = std::vector<uint8_t>();
+    return false;
+  }
   dev.state.surface_width = width;
   dev.state.surface_height = height;
   dev.state.pitch = pitch;

@@ -9,3 +9,6 @@ add_test(NAME whole_show_sanitized_all_sizes
 # It builds a second tree with every core; alone, it leaves the timed window tests undisturbed.
 set_tests_properties(whole_show_sanitized_all_sizes PROPERTIES TIMEOUT 1500 LABELS whole_show RUN_SERIAL TRUE)
 set_tests_properties(whole_show_memcheck whole_show_repeatable_capture PROPERTIES TIMEOUT 600 LABELS whole_show)
+add_test(NAME whole_show_too_large_for_memory
+  COMMAND ${whole_show_dir}/too_large.sh $<TARGET_FILE:tarnis-capture>)
+set_tests_properties(whole_show_too_large_for_memory PROPERTIES TIMEOUT 120 LABELS whole_show)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -331,12 +332,19 @@ void progress(double show_ms, bool final) {
   std::fflush(stderr);
 }
 
+void finish(int code);
+
 // What the screen shows after the frame's blit, in the display's X8R8G8B8 layout.
 void shown_to_rgb() {
   const int w = display_desc.width, h = display_desc.height;
   const uint8_t* shown = headless_display_shown();
   const int32_t pitch = headless_display_state()->pitch;
-  rgb.resize(static_cast<size_t>(w) * h * 3);
+  try {
+    rgb.resize(static_cast<size_t>(w) * h * 3);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tarnis-capture: no memory to record %dx%d frames\n", w, h);
+    finish(3);
+  }
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(shown + static_cast<size_t>(y) * pitch);
     uint8_t* out = rgb.data() + static_cast<size_t>(y) * w * 3;
