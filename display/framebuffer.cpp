@@ -2,8 +2,14 @@
 
 #include <cstring>
 
+// Presentation by arithmetic, several pixels per step, where the machine has
+// vectors for it: SSE2, or WebAssembly's 128-bit SIMD.
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#define FB_PRESENT_VECTORS 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define FB_PRESENT_VECTORS 1
 #endif
 
 #include "core/arena.h"
@@ -26,6 +32,7 @@ namespace {
 // A frame of fewer pixels than two of these is presented by one thread.
 constexpr int64_t PRESENT_CHUNK_PIXELS = 256 * 1024;
 
+#if defined(FB_PRESENT_VECTORS)
 // True when lut holds exactly the saturating table for desc's shifts, so that
 // the lookups can be replaced by the same arithmetic: min(c, 255) << shift.
 bool lut_is_saturating(const ChannelLut* lut, const DisplayDesc* desc) {
@@ -38,6 +45,7 @@ bool lut_is_saturating(const ChannelLut* lut, const DisplayDesc* desc) {
   }
   return true;
 }
+#endif
 
 void present_row_lut(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelLut* lut) {
   const ChannelLut* l0 = lut;
@@ -93,6 +101,28 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
              ((c2 < 255 ? c2 : 255) << desc->blue_shift);
   }
 }
+#elif defined(__wasm_simd128__)
+// Four pixels per step: each 10-bit channel masked out of its place, clamped
+// to 255 and shifted to its staging byte.
+void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const DisplayDesc* desc) {
+  const v128_t mask = wasm_i32x4_splat(0x3FF);
+  const v128_t top = wasm_i32x4_splat(255);
+  const uint32_t s0 = desc->red_shift, s1 = desc->green_shift, s2 = desc->blue_shift;
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const v128_t p = wasm_v128_load(src + x);
+    const v128_t c0 = wasm_u32x4_min(wasm_v128_and(p, mask), top);
+    const v128_t c1 = wasm_u32x4_min(wasm_v128_and(wasm_u32x4_shr(p, 11), mask), top);
+    const v128_t c2 = wasm_u32x4_min(wasm_u32x4_shr(p, 22), top);
+    wasm_v128_store(dst + x, wasm_v128_or(wasm_v128_or(wasm_i32x4_shl(c0, s0), wasm_i32x4_shl(c1, s1)),
+                                          wasm_i32x4_shl(c2, s2)));
+  }
+  for (; x < width; ++x) {
+    const PackedPixel p = src[x];
+    const uint32_t c0 = p & 0x3FF, c1 = (p >> 11) & 0x3FF, c2 = p >> 22;
+    dst[x] = ((c0 < 255 ? c0 : 255) << s0) | ((c1 < 255 ? c1 : 255) << s1) | ((c2 < 255 ? c2 : 255) << s2);
+  }
+}
 #endif
 
 }  // namespace
@@ -114,7 +144,7 @@ void present_rows(const PresentJob* job, int32_t first, int32_t end) {
     const PackedPixel* src = job->frame + static_cast<size_t>(r) * width;
     uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(desc->pixels) +
                                                 static_cast<size_t>(r) * desc->pitch);
-#if defined(__SSE2__)
+#if defined(FB_PRESENT_VECTORS)
     if (job->saturating) {
       present_row_saturating(src, dst, width, desc);
       continue;
@@ -139,7 +169,7 @@ void present_chunk(int32_t chunk, void* context) {
 // render workers.
 void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut) {
   PresentJob job{frame, desc, lut, false, 1};
-#if defined(__SSE2__)
+#if defined(FB_PRESENT_VECTORS)
   job.saturating = lut_is_saturating(lut, desc);
 #endif
   const int64_t pixels = static_cast<int64_t>(desc->width) * desc->height;
