@@ -18,19 +18,18 @@
 
 namespace {
 
-// Hands the blocks that wave_refill mixed, from block `from` up to (not
-// including) write_block, to the browser's copy of the ring.
+// Hands the blocks that wave_refill mixed, from slot `from` up to (not
+// including) write_block, to the browser's copy of the ring. Slot k lies at
+// ring frames k * block_frames - ring_shift onwards, so a run of slots is one
+// stretch of the ring, which may wrap at its end.
 void pass_on_mixed_blocks(int32_t from) {
   if (!pcm_ring || from == write_block) return;
-  const uint32_t block_bytes = static_cast<uint32_t>(block_frames) * 4;
-  const uint32_t to = static_cast<uint32_t>(write_block);
-  const uint32_t start = static_cast<uint32_t>(from);
-  if (start < to) {
-    web_wave_changed(start * block_bytes, (to - start) * block_bytes);
-  } else {
-    web_wave_changed(start * block_bytes, (static_cast<uint32_t>(ring_blocks) - start) * block_bytes);
-    if (to > 0) web_wave_changed(0, to * block_bytes);
-  }
+  const int32_t slots = (write_block - from + ring_blocks) % ring_blocks;
+  const int64_t first = ((static_cast<int64_t>(from) * block_frames - ring_shift) % ring_frames + ring_frames) % ring_frames;
+  const int64_t frames = static_cast<int64_t>(slots) * block_frames;
+  const int64_t before_end = frames < ring_frames - first ? frames : ring_frames - first;
+  web_wave_changed(static_cast<uint32_t>(first * 4), static_cast<uint32_t>(before_end * 4));
+  if (frames > before_end) web_wave_changed(0, static_cast<uint32_t>((frames - before_end) * 4));
 }
 
 }  // namespace

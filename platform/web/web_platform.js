@@ -93,7 +93,7 @@ Module.webPlatform = (function () {
     const key = keyCode(e.code);
     if (!key || e.ctrlKey || e.altKey || e.metaKey) return;  // the browser's own shortcuts stay its own
     e.preventDefault();
-    push(EVENT_KEY_DOWN, key, 0);
+    if (!e.repeat) push(EVENT_KEY_DOWN, key, 0);  // a key held down counts once
   }
   // A hidden page holds the clock and the sound and counts as inactive.
   function onVisibility() {
