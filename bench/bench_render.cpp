@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_scene.h"
 #include "core/arena.h"
 #include "core/clock.h"
 #include "core/fpmath.h"
@@ -23,12 +24,7 @@ constexpr int32_t PATH_LAST = 188000;
 void BM_RenderFramePath(benchmark::State& state) {
   const int32_t width = static_cast<int32_t>(state.range(0));
   const int32_t height = static_cast<int32_t>(state.range(1));
-  static bool tables = false;
-  if (!tables) build_modulate_luts(), tables = true;
-  fpmath_round_down();
-  if (arena_base()) arena_shutdown();
-  scene_init(width, height);
-  show_finished = 0;
+  bench_scene_at(width, height);
 
   std::vector<double> frame_ms;
   int32_t t = 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_scene.h"
 #include "core/arena.h"
 #include "core/clock.h"
 #include "core/fpmath.h"
@@ -32,15 +33,11 @@ void BM_MainPhaseThreads(benchmark::State& state) {
   const int32_t width = static_cast<int32_t>(state.range(0));
   const int32_t height = static_cast<int32_t>(state.range(1));
   const int32_t threads = static_cast<int32_t>(state.range(2));
-  static bool tables = false;
-  if (!tables) build_modulate_luts(), tables = true;
-  fpmath_round_down();
   if (workers_start(threads) != threads) {
     state.SkipWithError("not all render threads could be started");
     return;
   }
-  if (arena_base()) arena_shutdown();
-  scene_init(width, height);
+  bench_scene_at(width, height);
   display_desc.width = width;
   display_desc.height = height;
   display_desc.pitch = width * 4;
@@ -48,7 +45,6 @@ void BM_MainPhaseThreads(benchmark::State& state) {
   std::vector<uint32_t> staging(static_cast<size_t>(width) * height);
   display_desc.pixels = staging.data();
   build_channel_lut();
-  show_finished = 0;
 
   int32_t t = 0;
   int64_t frames = 0;
