@@ -100,3 +100,38 @@ void workers_run(int32_t tasks, WorkerTask task, void* context) {
   take_tasks();
   for (int32_t p; (p = pending.load(std::memory_order_acquire)) != 0;) pending.wait(p, std::memory_order_acquire);
 }
+
+namespace {
+
+// A chunk of an image is at least this many pixels.
+constexpr int64_t ROWS_CHUNK_PIXELS = 256 * 1024;
+
+struct RowsJob {
+  int32_t rows, chunks;
+  WorkerRows task;
+  void* context;
+};
+
+void rows_chunk(int32_t chunk, void* context) {
+  const RowsJob* job = static_cast<const RowsJob*>(context);
+  const int64_t rows = job->rows;
+  job->task(static_cast<int32_t>(rows * chunk / job->chunks), static_cast<int32_t>(rows * (chunk + 1) / job->chunks),
+            job->context);
+}
+
+}  // namespace
+
+void workers_run_rows(int32_t rows, int32_t pixels_per_row, WorkerRows rows_task, void* context) {
+  if (rows <= 0) return;
+  const int64_t pixels = static_cast<int64_t>(rows) * (pixels_per_row > 0 ? pixels_per_row : 1);
+  if (active <= 1 || pixels < 2 * ROWS_CHUNK_PIXELS) {
+    rows_task(0, rows, context);
+    return;
+  }
+  // Two chunks per thread even out threads that start late.
+  int64_t chunks = pixels / ROWS_CHUNK_PIXELS;
+  if (chunks > 2 * active) chunks = 2 * active;
+  if (chunks > rows) chunks = rows;
+  RowsJob job{rows, static_cast<int32_t>(chunks), rows_task, context};
+  workers_run(job.chunks, rows_chunk, &job);
+}

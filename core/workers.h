@@ -28,3 +28,10 @@ using WorkerTask = void (*)(int32_t task, void* context);
 // calling thread and the workers; returns when all are done. Called from
 // one thread at a time (the main thread).
 void workers_run(int32_t tasks, WorkerTask task, void* context);
+
+// Rows 0 .. rows - 1 of an image of pixels_per_row pixels a row, shared out
+// in chunks of whole rows: rows_task(first, end, context) for each chunk, on
+// the calling thread alone when the image is small (under half a million
+// pixels) or there is one thread.
+using WorkerRows = void (*)(int32_t first, int32_t end, void* context);
+void workers_run_rows(int32_t rows, int32_t pixels_per_row, WorkerRows rows_task, void* context);

@@ -1,8 +1,10 @@
 #include "display/display.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#include "core/workers.h"
 #include "platform/display_device.h"
 #include "platform/platform.h"
 
@@ -39,6 +41,20 @@ constexpr ConverterEntry converter_table[] = {
     {16, 0xF800, 0x7E0, 0x1F, convert_row_r5g6b5},
     {16, 0x1F, 0x7E0, 0xF800, convert_row_b5g6r5},
 };
+
+struct ConvertJob {
+  const uint32_t* staging;
+  uint8_t* surface;
+  int32_t pitch;
+};
+
+void convert_rows(int32_t first, int32_t end, void* context) {
+  const ConvertJob* job = static_cast<const ConvertJob*>(context);
+  for (int32_t row = first; row < end; ++row) {
+    row_converter(job->staging + static_cast<size_t>(row) * screen_width,
+                  job->surface + static_cast<ptrdiff_t>(row) * job->pitch, screen_width);
+  }
+}
 
 int dd_open_windowed(int32_t width, int32_t height, const char* caption) {
   if (!plat_window_open(width, height, caption)) return fail("no window");
@@ -149,13 +165,10 @@ int dd_update(const uint32_t* staging) {
   uint8_t* surface = nullptr;
   int32_t pitch = 0;
   if (!plat_surface_lock(&surface, &pitch)) return 0;
-  const uint32_t* src = staging;
-  uint8_t* dst = surface;
-  for (int32_t row = 0; row < screen_height; ++row) {
-    row_converter(src, dst, screen_width);
-    src += screen_width;
-    dst += pitch;
-  }
+  // Rows are converted independently, so a large frame is shared out among
+  // the render workers.
+  ConvertJob job{staging, surface, pitch};
+  workers_run_rows(screen_height, screen_width, convert_rows, &job);
   plat_surface_unlock();
 
   if (windowed) {

@@ -29,9 +29,6 @@ void fb_clear(void* pixels, size_t byte_count) {
 
 namespace {
 
-// A frame of fewer pixels than two of these is presented by one thread.
-constexpr int64_t PRESENT_CHUNK_PIXELS = 256 * 1024;
-
 #if defined(FB_PRESENT_VECTORS)
 // True when lut holds exactly the saturating table for desc's shifts, so that
 // the lookups can be replaced by the same arithmetic: min(c, 255) << shift.
@@ -125,19 +122,15 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
 }
 #endif
 
-}  // namespace
-
-namespace {
-
 struct PresentJob {
   const PackedPixel* frame;
   DisplayDesc* desc;
   const ChannelLut* lut;
   bool saturating;
-  int32_t chunks;
 };
 
-void present_rows(const PresentJob* job, int32_t first, int32_t end) {
+void present_rows(int32_t first, int32_t end, void* context) {
+  const PresentJob* job = static_cast<const PresentJob*>(context);
   const DisplayDesc* desc = job->desc;
   const int32_t width = desc->width;
   for (int32_t r = first; r < end; ++r) {
@@ -154,12 +147,6 @@ void present_rows(const PresentJob* job, int32_t first, int32_t end) {
   }
 }
 
-void present_chunk(int32_t chunk, void* context) {
-  const PresentJob* job = static_cast<const PresentJob*>(context);
-  const int64_t h = job->desc->height;
-  present_rows(job, static_cast<int32_t>(h * chunk / job->chunks), static_cast<int32_t>(h * (chunk + 1) / job->chunks));
-}
-
 }  // namespace
 
 // Every pixel: L[p & 0x3FF] | L[1024 + ((p >> 11) & 0x3FF)] | L[2048 + (p >> 22)].
@@ -168,20 +155,11 @@ void present_chunk(int32_t chunk, void* context) {
 // its own, so a large frame is shared out in chunks of rows among the
 // render workers.
 void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut) {
-  PresentJob job{frame, desc, lut, false, 1};
+  PresentJob job{frame, desc, lut, false};
 #if defined(FB_PRESENT_VECTORS)
   job.saturating = lut_is_saturating(lut, desc);
 #endif
-  const int64_t pixels = static_cast<int64_t>(desc->width) * desc->height;
-  const int32_t threads = workers_count();
-  if (threads > 1 && pixels >= PRESENT_CHUNK_PIXELS * 2) {
-    const int64_t chunks = pixels / PRESENT_CHUNK_PIXELS;
-    job.chunks = static_cast<int32_t>(chunks < threads * 2 ? chunks : threads * 2);
-    if (job.chunks > desc->height) job.chunks = desc->height;
-    workers_run(job.chunks, present_chunk, &job);
-  } else {
-    present_rows(&job, 0, desc->height);
-  }
+  workers_run_rows(desc->height, desc->width, present_rows, &job);
 }
 
 void build_channel_lut() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/arena.h"
+#include "core/workers.h"
 #include "display/display_desc.h"
 #include "display/framebuffer.h"
 
@@ -195,6 +196,29 @@ TEST_F(FrameBufferTest, ViewportKeepsTheFourByThreePictureOnEveryShape) {
     }
   }
   viewport_wide = 0;
+}
+
+// A frame large enough to be presented in chunks by several threads gives
+// the staging bytes of one thread.
+TEST_F(FrameBufferTest, PresentationOnSeveralThreadsGivesTheSameImage) {
+  constexpr int32_t W = 1024, H = 768;
+  display_desc.red_shift = 16, display_desc.green_shift = 8, display_desc.blue_shift = 0;
+  build_channel_lut();
+  std::vector<PackedPixel> frame(static_cast<size_t>(W) * H);
+  uint32_t seed = 7;
+  for (PackedPixel& p : frame) {
+    seed = seed * 1664525u + 1013904223u;
+    p = packed_rgb(seed >> 22, (seed >> 12) & 0x3FF, (seed >> 2) & 0x3FF);
+  }
+  std::vector<uint32_t> one(static_cast<size_t>(W) * H), many(one.size(), 0xDEADBEEF);
+  DisplayDesc d{W * 4, W, H, one.data(), 16, 8, 0};
+  ASSERT_EQ(workers_start(1), 1);
+  fb_present(frame.data(), &d, channel_lut);
+  ASSERT_EQ(workers_start(6), 6);
+  d.pixels = many.data();
+  fb_present(frame.data(), &d, channel_lut);
+  workers_start(1);
+  EXPECT_EQ(one, many);
 }
 
 TEST(FrameBufferClear, ClearsWholeWordsOnly) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/workers.h"
 #include "display/display.h"
 #include "display/display_desc.h"
 #include "platform/display_device.h"
@@ -130,27 +131,43 @@ TEST_F(DisplayTest, LayoutsWithoutAConverterAndRefusedWindowsFailTheOpen) {
   EXPECT_FALSE(state().window_open);
 }
 
+// Every row through the converter into the surface at its pitch; a frame
+// large enough to be shared out among render threads gives the same bytes.
 TEST_F(DisplayTest, FrameIsConvertedRowByRowThroughTheSurfacePitch) {
-  headless_display_set_format(PlatPixelFormat{16, 0xF800, 0x7E0, 0x1F, true});
-  ASSERT_EQ(open(7, 3, 1), 1);
-  EXPECT_EQ(row_converter, convert_row_r5g6b5);
-  ASSERT_EQ(frame(), 1);
-  EXPECT_EQ(state().locks, 1);
-  EXPECT_EQ(state().unlocks, 1);
-  EXPECT_EQ(state().blits, 1);
-  EXPECT_EQ(state().flips, 0);
-  const int32_t pitch = state().pitch;
-  ASSERT_GT(pitch, 7 * 2);  // the headless surface pads its rows
-  const uint8_t* shown = headless_display_shown();
-  for (int32_t r = 0; r < 3; ++r) {
-    for (int32_t x = 0; x < 7; ++x) {
-      uint16_t want = 0;
-      convert_row_r5g6b5(&desc.pixels[r * 7 + x], reinterpret_cast<uint8_t*>(&want), 1);
-      const uint16_t got = static_cast<uint16_t>(shown[r * pitch + 2 * x] | (shown[r * pitch + 2 * x + 1] << 8));
-      ASSERT_EQ(got, want) << r << "," << x;
+  struct Case {
+    PlatPixelFormat format;
+    RowConverter converter;
+    int32_t bytes, width, height, threads;
+  } cases[] = {
+      {{16, 0xF800, 0x7E0, 0x1F, true}, convert_row_r5g6b5, 2, 7, 3, 1},
+      {{16, 0xF800, 0x7E0, 0x1F, true}, convert_row_r5g6b5, 2, 1000, 600, 4},
+      {{24, 0xFF0000, 0xFF00, 0xFF, true}, convert_row_r8g8b8, 3, 1001, 700, 5},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.threads << " threads");
+    ASSERT_EQ(workers_start(c.threads), c.threads);
+    headless_display_set_format(c.format);
+    ASSERT_EQ(open(c.width, c.height, 1), 1);
+    EXPECT_EQ(row_converter, c.converter);
+    ASSERT_EQ(frame(), 1);
+    EXPECT_EQ(state().locks, 1);
+    EXPECT_EQ(state().unlocks, 1);
+    EXPECT_EQ(state().blits, 1);
+    EXPECT_EQ(state().flips, 0);
+    const int32_t pitch = state().pitch;
+    ASSERT_GT(pitch, c.width * c.bytes);  // the headless surface pads its rows
+    const uint8_t* shown = headless_display_shown();
+    for (int32_t r = 0; r < c.height; ++r) {
+      for (int32_t x = 0; x < c.width; ++x) {
+        uint8_t want[4] = {0, 0, 0, 0};
+        c.converter(&desc.pixels[r * c.width + x], want, 1);
+        ASSERT_EQ(std::memcmp(&shown[r * pitch + c.bytes * x], want, c.bytes), 0) << r << "," << x;
+      }
+      for (int32_t b = c.width * c.bytes; b < pitch; ++b) ASSERT_EQ(shown[r * pitch + b], 0xCD) << "row padding written";
     }
-    for (int32_t b = 7 * 2; b < pitch; ++b) ASSERT_EQ(shown[r * pitch + b], 0xCD) << "row padding written";
   }
+  workers_start(1);
 }
 
 TEST_F(DisplayTest, FailedLockDropsThatFrameOnly) {
