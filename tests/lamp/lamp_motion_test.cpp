@@ -143,7 +143,10 @@ TEST_F(LampMotion, AngleTracksHoldAtKeysAndStayFlatBetweenEqualKeys) {
   const AngleKey* h = heading_keys;
   EXPECT_EQ(angle_key_eval(&h, 33312), 0.0);
   EXPECT_EQ(h, &heading_keys[0]);
-  EXPECT_EQ(angle_key_eval(&h, 37312), 0.37 * PI);
+  // The key's own value: 0.37 pi as the table's constant (the test runs in
+  // round-down, where 0.37 * PI computed here would be an ulp lower).
+  EXPECT_EQ(angle_key_eval(&h, 37312), heading_keys[2].value);
+  EXPECT_NEAR(heading_keys[2].value, 0.37 * PI, 1e-15);
   EXPECT_EQ(h, &heading_keys[1]);  // not moved past the key it sits on
   // Smoothstep half-way between keys 1 and 2.
   EXPECT_NEAR(angle_key_eval(&h, 35312), 0.185 * PI, 1e-15);
