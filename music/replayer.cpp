@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/maths.h"
 #include "music/rounding.h"
 #include "music/wave_out.h"
 
@@ -186,7 +187,7 @@ void xm_set_bpm(Song* song, int32_t bpm) {
 
 int32_t xm_amiga_period(int32_t n, int32_t f) {
   auto p = [](int32_t m) {
-    return static_cast<int32_t>(round_half_even(13.375 * std::pow(2.0, static_cast<double>(132 - m) * TWELFTH)));
+    return static_cast<int32_t>(round_half_even(13.375 * m_pow(2.0, static_cast<double>(132 - m) * TWELFTH)));
   };
   const int32_t pn = p(n);
   if (f < 0 && n != 0) return pn + ((p(n - 1) - pn) * -f) / 128;
@@ -201,7 +202,7 @@ int32_t xm_note_period(const Song* song, int32_t note, int32_t finetune) {
 int64_t xm_frequency(const Song* song, const Channel* ch) {
   if (song->flags & SONG_LINEAR_FREQUENCIES) {
     const double exponent = static_cast<double>(4608 - ch->period + ch->period_delta) * LINEAR_STEP;
-    return round_half_even(8363.0 * std::pow(2.0, exponent));
+    return round_half_even(8363.0 * m_pow(2.0, exponent));
   }
   const int64_t period = static_cast<int64_t>(ch->period) + ch->period_delta;
   return period == 0 ? 0 : AMIGA_CLOCK / period;

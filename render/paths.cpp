@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/maths.h"
 #include "display/framebuffer.h"
 
 Vec3 light_pos[2];
@@ -93,8 +94,8 @@ void cam_build(Frame* cam, const Vec3* eye, const Vec3* target, float roll, floa
   Vec3 up;
   vec3_cross(&up, &side, &forward);
   const float s = static_cast<float>(static_cast<double>(viewport.scale) * zoom_factor);
-  const float c = static_cast<float>(std::cos(static_cast<double>(roll)) * s);
-  const float n = static_cast<float>(std::sin(static_cast<double>(roll)) * s);
+  const float c = static_cast<float>(m_cos(static_cast<double>(roll)) * s);
+  const float n = static_cast<float>(m_sin(static_cast<double>(roll)) * s);
   const double dc = c;
   const double dn = n;
   cam->x_axis = Vec3{static_cast<float>(side.x * dc - up.x * dn),

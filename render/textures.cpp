@@ -5,6 +5,7 @@
 
 #include "core/arena.h"
 #include "core/fpmath.h"
+#include "core/maths.h"
 
 const Vec3 light_colour[2] = {{0.528f, 0.45f, 0.06f}, {0.6f, 0.24f, 0.15f}};
 const Vec3 lamp_colour = {0.5f, 0.5f, 0.7f};
@@ -62,7 +63,7 @@ void noise_kernel(float* kernel) {
     // The distance in grid cells times pi, rounded to a float.
     const float r = static_cast<float>(std::sqrt(static_cast<double>(n)) * 0.25 * PI_KERNEL);
     const double rd = r;
-    kernel[n] = static_cast<float>((std::sin(rd) / rd) * std::cos(rd * KERNEL_WINDOW));
+    kernel[n] = static_cast<float>((m_sin(rd) / rd) * m_cos(rd * KERNEL_WINDOW));
   }
   for (int32_t n = NOISE_KERNEL_USED; n < NOISE_KERNEL_SIZE; ++n) kernel[n] = 0.0f;
 }
@@ -135,9 +136,9 @@ PackedPixel* tex_spotlight(const Vec3* colour, bool hot) {
       const double dx = x - 127.5;
       const double e = dx * dx + dy * dy;
       if (!(e < 4096.0)) continue;
-      const double f = static_cast<float>(std::cos(std::sqrt(e) * 0.0245));
+      const double f = static_cast<float>(m_cos(std::sqrt(e) * 0.0245));
       const double g = static_cast<float>(f * f * f * f * 250.0);
-      const double h = std::pow(f, 100.0) * 100.0;
+      const double h = m_pow(f, 100.0) * 100.0;
       tex[y * TEX_SIZE + x] = channels(kr * h + g * cr, kg * h + g * cg, kb * h + g * cb);
     }
   }
@@ -164,7 +165,7 @@ PackedPixel* tex_light_map(const PackedPixel* spotlight, int32_t size) {
 void ramp_add_bump(PackedPixel* ramp, int32_t first, int32_t end, float c0, float c1, float c2) {
   const int32_t n = end - first;
   for (int32_t i = first; i < end; ++i) {
-    const double e = (1.0 - std::cos(TWO_PI * (i - first) / n)) * 127.0;
+    const double e = (1.0 - m_cos(TWO_PI * (i - first) / n)) * 127.0;
     ramp[wrap256(i)] += channels(e * c0, e * c1, e * c2);
   }
 }

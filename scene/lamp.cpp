@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/arena.h"
+#include "core/maths.h"
 #include "scene/lamp_motion.h"
 
 Lamp lamp;
@@ -60,8 +61,8 @@ LatheMesh* lathe_build(int32_t point_count, const float (*profile)[2], int32_t s
   mesh->tangents = static_cast<Vec3*>(arena_alloc4(sizeof(Vec3) * vertex_count));
   for (int32_t i = 0; i < segment_count; ++i) {
     const double angle = i * TWO_PI / segment_count;
-    const double co = std::cos(angle);
-    const double si = std::sin(angle);
+    const double co = m_cos(angle);
+    const double si = m_sin(angle);
     for (int32_t j = 0; j < point_count; ++j) {
       const double z = profile[j][0];
       const double r = profile[j][1];
@@ -85,8 +86,8 @@ void light_pool_build(Lamp* l, int32_t point_count, const float (*profile)[2], i
   pool->intensity = static_cast<float*>(arena_alloc4(sizeof(float) * vertex_count));
   for (int32_t i = 0; i < segment_count; ++i) {
     const double angle = i * TWO_PI / segment_count;
-    const double co = std::cos(angle);
-    const double si = std::sin(angle);
+    const double co = m_cos(angle);
+    const double si = m_sin(angle);
     for (int32_t j = 0; j < point_count; ++j) {
       const double r = profile[j][0];
       const int32_t k = i * point_count + j;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/maths.h"
 #include "scene/physics.h"
 #include "scene/rope.h"
 #include "scene/sim.h"
@@ -51,11 +52,11 @@ double angle_key_eval(const AngleKey** cursor, int32_t time) {
 
 void lamp_angles(Lamp* l, int32_t time) {
   const double phi = angle_key_eval(&l->heading_cursor, time);
-  l->cos_heading = std::cos(phi);
-  l->sin_heading = std::sin(phi);
+  l->cos_heading = m_cos(phi);
+  l->sin_heading = m_sin(phi);
   const double psi = angle_key_eval(&l->pitch_cursor, time);
-  l->cos_pitch = std::cos(psi);
-  l->sin_pitch = std::sin(psi);
+  l->cos_pitch = m_cos(psi);
+  l->sin_pitch = m_sin(psi);
 }
 
 void hermite2(double out[2], const double p0[2], const double t0[2], const double t1[2],

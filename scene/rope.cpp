@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/arena.h"
+#include "core/maths.h"
 #include "render/vec3.h"
 #include "scene/lamp.h"
 
@@ -29,8 +30,8 @@ void rope_build(Rope* r, int32_t n, int32_t s) {
   r->ring = static_cast<float(*)[2]>(arena_alloc4(sizeof(float) * 2 * s));
   for (int32_t k = 0; k < s; ++k) {
     const double angle = k * 6.283185307179586 / s;
-    r->ring[k][0] = static_cast<float>(std::cos(angle));
-    r->ring[k][1] = static_cast<float>(std::sin(angle));
+    r->ring[k][0] = static_cast<float>(m_cos(angle));
+    r->ring[k][1] = static_cast<float>(m_sin(angle));
   }
 
   r->vertex_count = s * (n + 2);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/arena.h"
+#include "core/maths.h"
 #include "render/vec3.h"
 #include "scene/lamp.h"
 
@@ -91,8 +92,8 @@ void cube_template_build(FaceTemplate* tmpl) {
 void cube_shade_fill(float* shade) {
   for (int32_t i = 0; i < 8; ++i) {
     for (int32_t j = 0; j < 8; ++j) {
-      const double a = std::fmax(0.0, 1.2 * std::sin(i * SHADE_STEP));
-      const double b = std::fmax(0.0, 1.2 * std::sin(j * SHADE_STEP));
+      const double a = std::fmax(0.0, 1.2 * m_sin(i * SHADE_STEP));
+      const double b = std::fmax(0.0, 1.2 * m_sin(j * SHADE_STEP));
       const float value = static_cast<float>(std::fmax(0.3, 1.0 - a * b) * SHADE_OPAQUE);
       for (int32_t f = 0; f < 6; ++f) shade[64 * f + 8 * i + j] = value;
     }
