@@ -173,7 +173,7 @@ void lamp_pose(Lamp* l, float fraction) {
   vec3_cross(&side, &u, &w);
 
   const float h = static_cast<float>(len * 0.5);
-  const float q = static_cast<float>(0.57 - static_cast<double>(h) * h);
+  const float q = 0.57f - h * h;  // single precision, as the rest of the pose
   const float c = q > 0.0f ? static_cast<float>(std::sqrt(static_cast<double>(q))) : 0.0f;
   Vec3 elbow;
   vec3_scaled(&elbow, &u, h);
