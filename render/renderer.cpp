@@ -23,6 +23,8 @@ constexpr int32_t mirror_corner_index[MIRROR_SIDES][4] = {
 constexpr double LAMP_DEPTH_BIAS = 0.3;
 constexpr double BULB_GLOW_BIAS = 0.2;
 constexpr double MIRROR_DEPTH_BIAS = 0.1;
+// The bulb glow sits this far along the shade's -z from its origin.
+constexpr float BULB_OFFSET = 0.2f;
 constexpr double BUCKETS_PER_UNIT = 25.6;
 
 template <typename T>
@@ -228,10 +230,8 @@ RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCu
   for (int32_t l = 0; l < 2; ++l) add_glow(buckets, view_camera, near_z, &light_pos[l], light_tex[l], false);
 
   const Frame* shade = &lamp.parts[LAMP_SHADE].frame;
-  Vec3 bulb;
-  bulb.x = static_cast<float>(shade->origin.x - BULB_GLOW_BIAS * shade->z_axis.x);
-  bulb.y = static_cast<float>(shade->origin.y - BULB_GLOW_BIAS * shade->z_axis.y);
-  bulb.z = static_cast<float>(shade->origin.z - BULB_GLOW_BIAS * shade->z_axis.z);
+  Vec3 bulb = shade->origin;
+  vec3_add_scaled(&bulb, &shade->z_axis, -BULB_OFFSET);
   add_glow(buckets, view_camera, near_z, &bulb, lamp_glow_tex, true);
 
   collect_lamp(buckets, view_camera, near_z);
