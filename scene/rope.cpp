@@ -93,7 +93,7 @@ void rope_segment_setup(MassPoint* first, MassPoint* second, RopeSegment* seg) {
   // direction puts every foot at the segment's start, where the zero down
   // vector rejects it.
   if (d2 > 0.0)
-    dvec3_scaled(&seg->scaled_dir, &dir, 1.0 / d2);
+    seg->scaled_dir = DVec3{dir.x / d2, dir.y / d2, dir.z / d2};  // divided, not times 1 / d2
   else
     dvec3_zero(&seg->scaled_dir);
 }
