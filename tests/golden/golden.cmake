@@ -11,3 +11,19 @@ set_tests_properties(golden_digests_nearest PROPERTIES TIMEOUT 600 LABELS whole_
 add_test(NAME golden_digests_threads
   COMMAND ${golden_dir}/check_digests.sh ${golden_dir}/show_320x240.digests $<TARGET_FILE:tarnis-capture> --threads 4)
 set_tests_properties(golden_digests_threads PROPERTIES TIMEOUT 600 LABELS whole_show)
+# The same digests from an unoptimised build and from another compiler. Each
+# builds a tree of its own with every core; alone, they leave the timed window
+# tests undisturbed.
+add_test(NAME golden_digests_debug_build
+  COMMAND ${golden_dir}/other_build.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/golden_debug
+          ${golden_dir}/show_320x240.digests -DCMAKE_BUILD_TYPE=Debug)
+set_tests_properties(golden_digests_debug_build PROPERTIES TIMEOUT 1200 LABELS whole_show RUN_SERIAL TRUE)
+find_program(TARNIS_GOLDEN_CLANGXX clang++)
+find_program(TARNIS_GOLDEN_CLANG clang)
+if(TARNIS_GOLDEN_CLANGXX AND TARNIS_GOLDEN_CLANG AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_test(NAME golden_digests_clang_build
+    COMMAND ${golden_dir}/other_build.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/golden_clang
+            ${golden_dir}/show_320x240.digests -DCMAKE_BUILD_TYPE=Release
+            -DCMAKE_CXX_COMPILER=${TARNIS_GOLDEN_CLANGXX} -DCMAKE_C_COMPILER=${TARNIS_GOLDEN_CLANG})
+  set_tests_properties(golden_digests_clang_build PROPERTIES TIMEOUT 1200 LABELS whole_show RUN_SERIAL TRUE)
+endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole show, headless, at all five sizes, built with the address and
 # undefined-behaviour sanitizers: no reports, exit code 0, and the arena's
-# high-water mark inside its budget.
+# high-water mark inside its budget; and the sanitized build's frames and
+# sound are the golden ones, bit for bit, like the Release build's.
 set -euo pipefail
 src=$1
 dir=$2/sanitized
@@ -26,3 +27,4 @@ for size in 320x240 400x300 512x384 640x480 800x600; do
   [ "$used" -le "$budget" ] || { echo "FAILED: arena past its budget at $size" >&2; exit 1; }
   rm -f "$log"
 done
+"$src/tests/golden/check_digests.sh" "$src/tests/golden/show_320x240.digests" "$dir/tarnis-capture"
