@@ -45,8 +45,4 @@ add_test(NAME windows.golden_digests
                  ${CMAKE_CURRENT_LIST_DIR}/../golden/check_digests.sh ${CMAKE_CURRENT_LIST_DIR}/../golden/show_320x240.digests)
 list(APPEND windows_cases windows.audio windows.golden_digests)
 set_tests_properties(${windows_cases} PROPERTIES FIXTURES_REQUIRED windows_wine RESOURCE_LOCK windows_wine TIMEOUT 120)
-# Off while parts of the core still call the C library's sine, cosine, power
-# and square root: the Windows runtime's differ from glibc's in the last bit,
-# and 24 of the 4 314 frames come out different.
-set_tests_properties(windows.golden_digests PROPERTIES DISABLED TRUE)
 set_tests_properties(windows.prefix windows.cleanup ${windows_cases} PROPERTIES LABELS windows)
