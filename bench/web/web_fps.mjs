@@ -61,7 +61,14 @@ async function pageMainFps(browser, url, size) {
     t._web_frame = timed;
   }, END_S * 1000);
   await page.click('#demo');
-  await page.waitForFunction(() => window.timing.done, { timeout: 300000, polling: 500 });
+  // Looked at once a second; a show that stops or stalls ends the run.
+  const limit = Date.now() + 240000;
+  for (;;) {
+    await new Promise((done) => setTimeout(done, 1000));
+    const s = await page.evaluate(() => ({ ...window.timing, notes: document.getElementById('notes').innerText }));
+    if (s.done) break;
+    if (s.notes || Date.now() > limit) throw new Error(`the page at ${size} stopped: ${JSON.stringify(s)}`);
+  }
   const { frames, ms } = await page.evaluate(() => window.timing);
   await page.close();
   return frames / (ms / 1000);
