@@ -8,3 +8,6 @@ set(web_golden ${CMAKE_CURRENT_LIST_DIR}/../golden/show_320x240_nearest.digests)
 add_test(NAME web_browser
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_node.sh ${CMAKE_CURRENT_LIST_DIR}/browser.test.mjs ${web_build_dir} ${web_golden})
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300 LABELS web SKIP_RETURN_CODE 77)
+add_test(NAME web_capture_golden_nearest
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/capture_golden.sh ${web_build_dir} ${web_golden})
+set_tests_properties(web_capture_golden_nearest PROPERTIES TIMEOUT 600 LABELS web SKIP_RETURN_CODE 77)
