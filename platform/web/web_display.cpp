@@ -23,6 +23,9 @@ EM_JS(void, js_present, (const uint8_t* pixels, int32_t width, int32_t height), 
 // Next waiting event packed as kind | key << 8 | active << 24, 0 when none.
 EM_JS(int32_t, js_next_event, (), { return Module.webPlatform.nextEvent(); });
 EM_JS(void, js_keep_screen_on, (), { Module.webPlatform.keepScreenOn(); });
+// Queues the activation event a fullscreen show starts with (active while the
+// page is visible).
+EM_JS(void, js_queue_activation, (), { Module.webPlatform.queueActivation(); });
 // The screen in device pixels, packed as width << 16 | height (0 when unknown).
 EM_JS(int32_t, js_screen_size, (), { return Module.webPlatform.screenSize(); });
 
@@ -96,6 +99,8 @@ bool plat_set_mode(int32_t width, int32_t height, int32_t bits) {
 bool plat_flip_chain(int32_t back_buffers) {
   if (!surface.fullscreen || back_buffers < 1 || surface.width <= 0) return false;
   surface.chain = make_surface(surface.width, surface.height);
+  // A fullscreen program shows frames only while it is the active one.
+  if (surface.chain) js_queue_activation();
   return surface.chain;
 }
 

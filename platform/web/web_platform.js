@@ -71,6 +71,7 @@ Module.webPlatform = (function () {
   const events = [];
   const push = (kind, key, active) => events.push(kind | (key << 8) | (active << 24));
   P.nextEvent = () => (events.length ? events.shift() : 0);
+  P.queueActivation = () => push(EVENT_ACTIVATE, 0, document.visibilityState === 'hidden' ? 0 : 1);
 
   // The key codes the show knows (those of the system it was made for).
   const NAMED_KEYS = {

@@ -159,6 +159,30 @@ test('"Demo" at 640x480 in the page: the intro, a hidden page holds still, the 3
   await page.close();
 });
 
+test('"Demo" without "Windowed" fills the browser\'s fullscreen at 4:3, and leaving it ends the show', async () => {
+  const page = await open('?size=320x240&mute=1', { viewport: { width: 1000, height: 600 } });
+  await page.waitForFunction(() => !document.getElementById('demo').disabled);
+  await page.click('#demo');
+  await waitFor(page, (x) => x.phase === 0 && x.nowMs > 2000, 'the intro in fullscreen');
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { fullscreen: document.fullscreenElement?.id, size: [c.width, c.height], box: [r.left, r.top, r.width, r.height] };
+  });
+  assert.equal(box.fullscreen, 'stage');
+  assert.deepEqual(box.size, [320, 240]);
+  assert.deepEqual(box.box, [100, 0, 800, 600]);
+  const intro = await canvasContent(page);
+  assert.ok(intro.lit > 0.05, `intro lit share ${intro.lit}`);
+  const shot = await screenshotContent(page);
+  assert.ok(Math.abs(shot.lit - intro.lit) < 0.03, `screenshot lit ${shot.lit}, canvas ${intro.lit}`);
+  // The browser leaves fullscreen on Escape without handing the key on.
+  await page.evaluate(() => document.exitFullscreen());
+  const s = await waitFor(page, (x) => x.ended !== null, 'the end');
+  assert.equal(s.ended, 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('on the frame clock the page shows the round-to-nearest golden frames', async () => {
   // Golden frame j is the frame shown (j + 1)-th: the first frame repeats time 0.
   const wanted = [60, 300, 900];
