@@ -1,6 +1,7 @@
 // Frames per second of the main phase in the browser build beside the
-// native one, on the same stretch of show (0 to 40 s, so the short from 8 s
-// on) at 640x480 and 800x600:
+// native one, on the same stretch of show (0 to 24 s, so the short from 8 s
+// on) at 640x480 and 800x600, the best of three runs of each (a machine that
+// other work shares only ever slows a run down):
 //   native   build/tarnis-capture --bench on one render thread (the page has
 //            one thread) and on every core
 //   node     build-web*/tarnis-capture.js --bench
@@ -19,7 +20,8 @@ if (!nativeDir || !simdDir) {
   process.exit(2);
 }
 const SIZES = ['640x480', '800x600'];
-const END_S = 40;
+const END_S = 24;
+const RUNS = 3;
 const FLOOR = 0.6;
 
 // "main    1919 frames     105.3 frames/s ..." from the capture's --bench.
@@ -74,6 +76,11 @@ async function pageMainFps(browser, url, size) {
   return frames / (ms / 1000);
 }
 
+const best = async (measure) => {
+  let top = 0;
+  for (let i = 0; i < RUNS; ++i) top = Math.max(top, await measure());
+  return top;
+};
 const rows = [];
 const report = (row) => {
   rows.push(row);
@@ -83,16 +90,17 @@ const builds = [['SIMD', simdDir], ['no SIMD', plainDir]].filter(([, dir]) => di
 const browser = await launch();
 try {
   for (const size of SIZES) {
-    const native1 = captureMainFps([`${nativeDir}/tarnis-capture`], ['--size', size, '--threads', '1']);
-    const nativeAll = captureMainFps([`${nativeDir}/tarnis-capture`], ['--size', size]);
+    const native1 = await best(() => captureMainFps([`${nativeDir}/tarnis-capture`], ['--size', size, '--threads', '1']));
+    const nativeAll = await best(() => captureMainFps([`${nativeDir}/tarnis-capture`], ['--size', size]));
     report({ size, what: 'native, 1 thread', fps: native1, base: native1 });
     report({ size, what: 'native, every core', fps: nativeAll, base: native1 });
     for (const [name, dir] of builds) {
-      const nodeFps = captureMainFps(['node', '--no-experimental-fetch', `${dir}/tarnis-capture.js`], ['--size', size, '--round', 'nearest']);
+      const nodeFps = await best(() =>
+        captureMainFps(['node', '--no-experimental-fetch', `${dir}/tarnis-capture.js`], ['--size', size, '--round', 'nearest']));
       report({ size, what: `node, ${name}`, fps: nodeFps, base: native1 });
       const server = await serve(dir);
       try {
-        report({ size, what: `chromium, ${name}`, fps: await pageMainFps(browser, server.url, size), base: native1 });
+        report({ size, what: `chromium, ${name}`, fps: await best(() => pageMainFps(browser, server.url, size)), base: native1 });
       } finally {
         await server.close();
       }
