@@ -70,3 +70,35 @@ bool options_parse_threads(const char* text, int32_t* out, char* error, size_t e
   *out = static_cast<int32_t>(n);
   return true;
 }
+
+bool options_parse_seconds(const char* text, int32_t* ms, char* error, size_t error_bytes) {
+  // Decimal digits only: the same text gives the same millisecond on every
+  // machine and in every number mode.
+  const char* p = text;
+  int64_t whole = 0;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9' && digits < 5) whole = whole * 10 + (*p++ - '0'), ++digits;
+  int64_t thousandths = 0;
+  int places = 0;
+  bool half_up = false;
+  if (*p == '.') {
+    ++p;
+    while (*p >= '0' && *p <= '9') {
+      if (places < 3) {
+        thousandths = thousandths * 10 + (*p - '0');
+      } else if (places == 3) {
+        half_up = *p >= '5';
+      }
+      ++places;
+      ++p;
+    }
+  }
+  for (int k = places; k < 3; ++k) thousandths *= 10;
+  const int64_t total = whole * 1000 + thousandths + (half_up ? 1 : 0);
+  if ((digits == 0 && places == 0) || *p != '\0' || total > 3600 * 1000) {
+    std::snprintf(error, error_bytes, "'%s' is not a show time: give seconds from 0 (e.g. 75 or 12.5)", text);
+    return false;
+  }
+  *ms = static_cast<int32_t>(total);
+  return true;
+}

@@ -1,7 +1,8 @@
 // Choices made before the show starts, on a command line: the frame size
-// ("WxH" or "desktop"), the wide view and the number of render threads. The
-// parsing and range checks live here so that every program that starts the
-// show (the player, the capture tool) takes the same words and gives the
+// ("WxH" or "desktop"), the wide view, the number of render threads, where
+// the show starts, whether it has sound and whether its frames are paced.
+// The parsing and range checks live here so that every program that starts
+// the show (the player, the capture tool) takes the same words and gives the
 // same messages.
 #pragma once
 #include <cstddef>
@@ -24,6 +25,9 @@ struct ShowOptions {
   int32_t windowed = 0;  // with a size given here: 1 = in a window, 0 = fullscreen
   bool wide = false;     // a frame that is not 4:3 is filled by a wider view instead of black bars
   int32_t threads = 0;   // render threads; 0 = one per core
+  int32_t start_ms = 0;  // show time of the first frame (0: the intro's first)
+  bool mute = false;     // no sound device until the viewer asks for sound
+  bool unthrottled = false;  // frames back to back instead of one per screen refresh
 };
 
 // Read by app_main; the programs that start the show fill it before.
@@ -38,3 +42,7 @@ bool options_parse_size(const char* text, ShowOptions* out, char* error, size_t 
 bool options_check_size(int32_t width, int32_t height, char* error, size_t error_bytes);
 // A whole number of render threads from 1 to RENDER_THREADS_MAX.
 bool options_parse_threads(const char* text, int32_t* out, char* error, size_t error_bytes);
+// A show time in seconds ("75", "12.5", ".25"; at most one hour), as whole
+// milliseconds, decimals past the third rounded half up. Otherwise a message
+// naming the text.
+bool options_parse_seconds(const char* text, int32_t* ms, char* error, size_t error_bytes);

@@ -7,6 +7,7 @@
 #include "core/fpmath.h"
 #include "core/workers.h"
 #include "app/options.h"
+#include "app/player.h"
 #include "app/setup_dialog.h"
 #include "app/timeline.h"
 #include "display/display.h"
@@ -114,11 +115,16 @@ void app_start() {
   scene_init(display_desc.width, display_desc.height);
   pictures_prepare();
   build_channel_lut();
-  music_start();
+  // Frames on the screen's refresh grid (60 Hz when it is not told), paced
+  // by the program where showing a frame does not wait for the screen.
+  const int32_t hz = plat_refresh_hz();
+  timeline_frame_hz = hz > 0 ? hz : 60;
+  timeline_paced = !show_options.unthrottled && !plat_present_waits_for_refresh();
+  music_start_at(music_frame_at_ms(show_options.start_ms), !show_options.mute);
 }
 
 void app_main() {
   if (!app_choose()) plat_exit(EXIT_DIE);
   app_start();
-  timeline_run();
+  player_run();
 }

@@ -8,6 +8,7 @@ constexpr int EXIT_DIE = -1;         // the viewer chose "Die"
 constexpr int EXIT_NO_DISPLAY = 2;   // the display could not be opened
 constexpr int EXIT_NO_MEMORY = 3;    // the working memory could not be reserved
 constexpr int EXIT_BAD_SIZE = 4;     // the frame size is outside the range the show renders at
+constexpr int EXIT_USAGE = 64;       // the command line cannot be understood (as sysexits' EX_USAGE)
 
 #include <cstdint>
 
@@ -23,7 +24,7 @@ enum ShowNumbers : int32_t {
 // Asked for before app_start; app_start leaves the mode in effect here.
 extern int32_t show_numbers;
 
-// The process entry of the show: app_choose, app_start, timeline_run. Ends
+// The process entry of the show: app_choose, app_start, player_run. Ends
 // the process, never returns.
 [[noreturn]] void app_main();
 

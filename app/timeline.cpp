@@ -11,6 +11,7 @@
 
 int32_t timeline_phase = TIMELINE_INTRO;
 int32_t timeline_frame_hz = 60;
+bool timeline_paced = false;
 
 namespace {
 
@@ -106,9 +107,21 @@ int32_t clock_reading() {
 }  // namespace
 
 int app_end_frame() {
+  const int32_t drawn_ms = demo_clock.now_ms;
   demo_clock.now_ms = clock_reading();
   dd_update(display_desc.pixels);
   if (quit_requested) plat_exit(0);
+  // Paced, the next frame waits for its place on the refresh grid and takes
+  // its time from the clock then, so that it is shown at about the time it
+  // is drawn for.
+  if (timeline_paced && !clock_held) {
+    const int32_t due = timeline_frame_after(drawn_ms, timeline_frame_hz);
+    const int32_t now = clock_reading();
+    if (now < due) {
+      plat_sleep_ms(static_cast<uint32_t>(due - now));
+      demo_clock.now_ms = clock_reading();
+    }
+  }
   return 0;
 }
 
@@ -129,11 +142,11 @@ bool timeline_step() {
   return frame_next_phase();
 }
 
-void timeline_run() {
-  timeline_begin();
-  while (timeline_step()) {
-  }
-  plat_exit(0);
+void timeline_show() {
+  if (timeline_phase == TIMELINE_OVER) return;
+  frame_time();
+  frame_draw();
+  present_and_end_frame();
 }
 
 int32_t timeline_frame_after(int32_t show_ms, int32_t hz) {

@@ -3,9 +3,9 @@
 // display; the process ends with exit code 0 after the fade, or at the end of
 // any frame in which Escape or the close command was seen.
 //
-// The native programs run it as one loop (timeline_run); a host that owns
-// the frame loop itself (the browser's animation frames) calls timeline_begin
-// once and then timeline_step once per frame.
+// Hosts call timeline_begin once and then timeline_step once per frame: the
+// native programs in the player's loop (app/player.h), the browser on its
+// animation frames.
 #pragma once
 #include <cstdint>
 
@@ -31,8 +31,9 @@ void timeline_begin();
 // show goes on; false once the fade's last frame has been shown, and from
 // then on without drawing anything.
 bool timeline_step();
-// timeline_begin, then frames until the show is over, then exit code 0.
-[[noreturn]] void timeline_run();
+// Draws and shows the frame of the current show time again without moving
+// on (a held show's picture after a jump).
+void timeline_show();
 
 // Frames a second of the run a jump reproduces (the display's refresh rate
 // for the player, the frame rate for a capture): the frames of such a run
@@ -51,10 +52,15 @@ bool timeline_seek(int32_t show_ms);
 // The show time of the last frame (the black one that ends the fade) of a
 // run of hz frames a second: the show's length on that grid.
 int32_t timeline_length_ms(int32_t hz);
+// When set, each frame ends by waiting (sleeping) for the next frame time on
+// the grid of timeline_frame_hz, so that frames are shown at most once per
+// refresh of the screen; otherwise frames follow each other at once.
+extern bool timeline_paced;
 // Stops the show's clock at the reading the next frame will show, or lets it
 // run on from there; a jump while held moves the held reading.
 void timeline_hold(bool hold);
 bool timeline_held();
-// End of every frame: updates now_ms, shows the staging image, and ends the
-// process with exit code 0 when a quit was requested. Returns 0.
+// End of every frame: updates now_ms, shows the staging image, ends the
+// process with exit code 0 when a quit was requested, and when paced waits
+// for the next frame's time. Returns 0.
 int app_end_frame();

@@ -19,6 +19,11 @@ char dd_failure[160] = "";
 
 namespace {
 
+constexpr int32_t KEY_QUEUE = 8;
+int32_t key_queue[KEY_QUEUE];
+int32_t key_first = 0;
+int32_t key_count = 0;
+
 uint32_t* staging_block = nullptr;
 size_t staging_capacity = 0;
 
@@ -140,11 +145,23 @@ void dd_window_proc(const PlatEvent* event) {
       if (!windowed) app_active = event->active;
       break;
     case PLAT_EVENT_KEY_DOWN:
-      if ((event->key & 0xFF) == PLAT_KEY_ESCAPE) quit_requested = 1;
+      if ((event->key & 0xFF) == PLAT_KEY_ESCAPE) {
+        quit_requested = 1;
+      } else if (event->key != 0 && key_count < KEY_QUEUE) {
+        key_queue[(key_first + key_count++) % KEY_QUEUE] = event->key;
+      }
       break;
     default:
       break;
   }
+}
+
+int32_t dd_next_key() {
+  if (key_count == 0) return 0;
+  const int32_t key = key_queue[key_first];
+  key_first = (key_first + 1) % KEY_QUEUE;
+  --key_count;
+  return key;
 }
 
 void dd_blit_window() {

@@ -40,3 +40,6 @@ void dd_blit_window();
 RowConverter dd_pick_row_converter(int32_t bits, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
 // The window's behaviour for one event.
 void dd_window_proc(const PlatEvent* event);
+// Keys pressed in the output window other than Escape, oldest first, for the
+// player's controls (a handful are kept; more are dropped); 0 when none waits.
+int32_t dd_next_key();

@@ -26,11 +26,18 @@ struct PlatPixelFormat {
 
 enum PlatEventKind : int32_t {
   PLAT_EVENT_CLOSE = 1,     // the window's close command (or the system asks the program to end)
-  PLAT_EVENT_KEY_DOWN = 2,  // key holds the key code
+  PLAT_EVENT_KEY_DOWN = 2,  // a key was pressed (not its auto-repeat); key holds its code
   PLAT_EVENT_ACTIVATE = 3,  // active: 1 when the program became the active one, 0 when it lost that
   PLAT_EVENT_PAINT = 4,     // the window's content must be drawn again (uncovered, moved)
 };
+// Key codes: those of the system the show was made for (virtual-key codes),
+// for the keys the show knows; other keys may come with any other code.
 constexpr int32_t PLAT_KEY_ESCAPE = 0x1B;
+constexpr int32_t PLAT_KEY_SPACE = 0x20;
+constexpr int32_t PLAT_KEY_HOME = 0x24;
+constexpr int32_t PLAT_KEY_LEFT = 0x25;
+constexpr int32_t PLAT_KEY_RIGHT = 0x27;
+constexpr int32_t PLAT_KEY_M = 0x4D;
 
 struct PlatEvent {
   int32_t kind;
@@ -86,3 +93,11 @@ void plat_blit_window();
 bool plat_next_event(PlatEvent* out);
 // Keeps the screen saver from starting while the program runs.
 void plat_disable_screen_saver();
+
+// The refresh rate of the screen the output is on, in frames per second;
+// 0 when the system does not tell.
+int32_t plat_refresh_hz();
+// True when showing a frame (plat_flip, plat_blit_window) itself waits for
+// the screen's next refresh, or the host calls the program once per refresh:
+// the frames are then paced without the program waiting on its own.
+bool plat_present_waits_for_refresh();

@@ -16,6 +16,10 @@ void plat_sleep_ms(uint32_t ms);
 // the process ends with an error code): on the standard error stream, and in
 // a message box where a program started from the desktop has none to read.
 void plat_show_failure(const char* text);
+// Shows text the viewer asked for (the usage, the version): on the standard
+// output stream, and in a message box where a program started from the
+// desktop has none to read.
+void plat_show_text(const char* text);
 // Zero-filled memory that is never freed (or null when the system refuses).
 void* plat_alloc_zeroed(size_t bytes);
 

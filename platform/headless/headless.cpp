@@ -68,6 +68,11 @@ void plat_show_failure(const char* text) {
   std::fflush(stderr);
 }
 
+void plat_show_text(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
 bool plat_thread_start(int (*body)(), bool /*time_critical*/) {
   if (!threads_ok) return false;
   int32_t allowed = threads_allowed.load();

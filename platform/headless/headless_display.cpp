@@ -16,6 +16,8 @@ struct Device {
   int32_t max_back_buffers = 2;
   bool refuse_window = false;
   int32_t desktop_width = 1920, desktop_height = 1080;
+  int32_t refresh_hz = 60;
+  bool present_waits = true;
   int32_t fail_locks = 0;
   std::deque<PlatEvent> events;
   HeadlessFrameHook hook = nullptr;
@@ -69,6 +71,10 @@ void headless_display_refuse_window(bool refuse) { dev.refuse_window = refuse; }
 void headless_display_set_desktop(int32_t width, int32_t height) {
   dev.desktop_width = width;
   dev.desktop_height = height;
+}
+void headless_display_set_refresh(int32_t hz, bool present_waits) {
+  dev.refresh_hz = hz;
+  dev.present_waits = present_waits;
 }
 void headless_display_fail_locks(int32_t count) { dev.fail_locks = count; }
 void headless_display_push_event(const PlatEvent& event) { dev.events.push_back(event); }
@@ -191,3 +197,6 @@ bool plat_next_event(PlatEvent* out) {
 }
 
 void plat_disable_screen_saver() { dev.state.screen_saver_disabled = true; }
+
+int32_t plat_refresh_hz() { return dev.refresh_hz; }
+bool plat_present_waits_for_refresh() { return dev.present_waits; }

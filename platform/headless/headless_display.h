@@ -21,6 +21,9 @@ void headless_display_max_back_buffers(int32_t count);
 void headless_display_refuse_window(bool refuse);
 // The size plat_desktop_size reports (default 1920 x 1080; 0 x 0 makes it fail).
 void headless_display_set_desktop(int32_t width, int32_t height);
+// What plat_refresh_hz and plat_present_waits_for_refresh report (default
+// 60 and true: nothing waits in tests and tools unless they ask for it).
+void headless_display_set_refresh(int32_t hz, bool present_waits);
 // The next `count` locks fail.
 void headless_display_fail_locks(int32_t count);
 void headless_display_push_event(const PlatEvent& event);

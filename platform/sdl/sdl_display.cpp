@@ -255,10 +255,22 @@ bool plat_next_event(PlatEvent* out) {
       case SDL_QUIT:
         *out = PlatEvent{PLAT_EVENT_CLOSE, 0, 0};
         return true;
-      case SDL_KEYDOWN:
-        // The show knows one key, Escape (0x1B); every other key reads as 0.
-        *out = PlatEvent{PLAT_EVENT_KEY_DOWN, e.key.keysym.sym == SDLK_ESCAPE ? PLAT_KEY_ESCAPE : 0, 0};
+      case SDL_KEYDOWN: {
+        // The keys the show knows by their codes; every other key reads as 0.
+        if (e.key.repeat) break;
+        int32_t key = 0;
+        switch (e.key.keysym.sym) {
+          case SDLK_ESCAPE: key = PLAT_KEY_ESCAPE; break;
+          case SDLK_SPACE: key = PLAT_KEY_SPACE; break;
+          case SDLK_HOME: key = PLAT_KEY_HOME; break;
+          case SDLK_LEFT: key = PLAT_KEY_LEFT; break;
+          case SDLK_RIGHT: key = PLAT_KEY_RIGHT; break;
+          case SDLK_m: key = PLAT_KEY_M; break;
+          default: break;
+        }
+        *out = PlatEvent{PLAT_EVENT_KEY_DOWN, key, 0};
         return true;
+      }
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
@@ -285,3 +297,15 @@ bool plat_next_event(PlatEvent* out) {
 }
 
 void plat_disable_screen_saver() { SDL_DisableScreenSaver(); }
+
+int32_t plat_refresh_hz() {
+  SDL_DisplayMode mode{};
+  if (window && SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  const int display = window && SDL_GetWindowDisplayIndex(window) >= 0 ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  return 0;
+}
+
+// Window surfaces are copied into the window at once; nothing waits for the
+// screen's refresh.
+bool plat_present_waits_for_refresh() { return false; }

@@ -28,6 +28,11 @@ void plat_show_failure(const char* text) {
   std::fflush(stderr);
 }
 
+void plat_show_text(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
 namespace {
 
 struct ThreadStart {

@@ -137,3 +137,8 @@ bool plat_next_event(PlatEvent* out) {
 }
 
 void plat_disable_screen_saver() { js_keep_screen_on(); }
+
+// The page runs one frame per animation frame, which the browser gives at
+// the screen's own rate.
+int32_t plat_refresh_hz() { return 0; }
+bool plat_present_waits_for_refresh() { return true; }

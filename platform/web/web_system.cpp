@@ -49,6 +49,11 @@ void plat_show_failure(const char* text) {
   js_show_failure(text);
 }
 
+void plat_show_text(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
 
 // The page has one thread: the frames are drawn on it alone, and the music's

@@ -79,7 +79,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       SetCursor(nullptr);
       return 0;
     case WM_KEYDOWN:
-      push_event(PLAT_EVENT_KEY_DOWN, static_cast<int32_t>(wparam & 0xFF), 0);
+      // Bit 30: the key was already down (an auto-repeat).
+      if ((lparam & (LPARAM{1} << 30)) == 0) push_event(PLAT_EVENT_KEY_DOWN, static_cast<int32_t>(wparam & 0xFF), 0);
       return 0;
     default:
       break;
@@ -372,3 +373,15 @@ void win32_display_shutdown() {
   mode_changed = false;
   exclusive = false;
 }
+
+int32_t plat_refresh_hz() {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof(mode);
+  // 0 and 1 stand for the hardware's default rate, which is not told.
+  if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) || mode.dmDisplayFrequency <= 1) return 0;
+  return static_cast<int32_t>(mode.dmDisplayFrequency);
+}
+
+// A fullscreen flip waits for the retrace (DDFLIP_WAIT on a flipping chain);
+// a blit into a window does not.
+bool plat_present_waits_for_refresh() { return is_fullscreen && primary_surface != nullptr; }

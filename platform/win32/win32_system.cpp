@@ -35,6 +35,15 @@ void plat_show_failure(const char* text) {
   }
 }
 
+void plat_show_text(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    MessageBoxA(nullptr, text, "Tarnis", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  }
+}
+
 namespace {
 
 struct ThreadStart {

@@ -69,3 +69,29 @@ TEST(Options, ThreadCounts) {
     }
   }
 }
+
+TEST(Options, ShowTimesInWholeMilliseconds) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t ms;
+  } cases[] = {{"0", true, 0},           {"75", true, 75000},     {"12.5", true, 12500},  {".25", true, 250},
+               {"3.", true, 3000},       {"1.2345", true, 1235},  {"1.2344", true, 1234}, {"0.0005", true, 1},
+               {"143.999", true, 143999}, {"3600", true, 3600000}, {"3600.001", false, 0}, {"99999", false, 0},
+               {"-1", false, 0},         {"+5", false, 0},        {"1e2", false, 0},      {"abc", false, 0},
+               {"", false, 0},           {".", false, 0},         {"1.2.3", false, 0},    {"12 ", false, 0},
+               {"nan", false, 0},        {"1,5", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int32_t ms = -7;
+    char error[200] = "";
+    ASSERT_EQ(options_parse_seconds(c.text, &ms, error, sizeof error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(ms, c.ms);
+    } else {
+      EXPECT_EQ(ms, -7);
+      EXPECT_NE(std::string(error).find("is not a show time"), std::string::npos) << error;
+      EXPECT_NE(std::string(error).find(c.text), std::string::npos) << error;
+    }
+  }
+}

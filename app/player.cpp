@@ -1,0 +1,112 @@
+#include "app/player.h"
+
+#include <cstdio>
+
+#include "app/options.h"
+#include "app/timeline.h"
+#include "core/clock.h"
+#include "display/display.h"
+#include "display/display_desc.h"
+#include "music/music.h"
+#include "platform/display_device.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool sound_on = true;
+bool shown_while_held = false;  // a jump while paused showed its frame
+bool ended = false;             // the last frame has been shown
+bool told_no_device = false;
+bool told_lost = false;
+
+int64_t music_frame_now() { return music_frame_at_ms(demo_clock.now_ms); }
+
+// The sound from the current show time on. A viewer who asked for sound (M)
+// and gets none is told so once.
+void play_sound_now(bool asked) {
+  if (!sound_on) return;
+  if (!music_play_from(music_frame_now()) && asked && !music_device_lost() && !told_no_device) {
+    told_no_device = true;
+    std::fprintf(stderr, "tarnis: no sound device; the show goes on without sound\n");
+  }
+}
+
+void jump(int32_t show_ms) {
+  if (show_ms < 0) show_ms = 0;
+  // Past the end the show is over, as when its last frame comes by itself.
+  const int32_t last = timeline_length_ms(timeline_frame_hz);
+  if (show_ms > last) show_ms = last;
+  if (!timeline_seek(show_ms)) {
+    ended = true;
+    return;
+  }
+  if (timeline_held()) {
+    // Paused, the picture moves to the new time at once; the sound waits.
+    timeline_show();
+    shown_while_held = true;
+  } else {
+    play_sound_now(false);
+  }
+}
+
+void toggle_pause() {
+  if (!timeline_held()) {
+    timeline_hold(true);
+    if (sound_on) music_pause();
+    return;
+  }
+  timeline_hold(false);
+  // The frame shown after a jump was drawn over itself; the replay puts the
+  // frame buffer back as a run through would have it.
+  if (shown_while_held) timeline_seek(demo_clock.now_ms);
+  shown_while_held = false;
+  play_sound_now(false);
+}
+
+void toggle_sound() {
+  sound_on = !sound_on;
+  if (!sound_on) {
+    music_pause();
+  } else if (!timeline_held()) {
+    play_sound_now(true);
+  }
+}
+
+}  // namespace
+
+void player_key(int32_t key) {
+  switch (key) {
+    case PLAT_KEY_SPACE: toggle_pause(); break;
+    case PLAT_KEY_LEFT: jump(demo_clock.now_ms - PLAYER_JUMP_MS); break;
+    case PLAT_KEY_RIGHT: jump(demo_clock.now_ms + PLAYER_JUMP_MS); break;
+    case PLAT_KEY_HOME: jump(0); break;
+    case PLAT_KEY_M: toggle_sound(); break;
+    default: break;
+  }
+}
+
+bool player_paused() { return timeline_held(); }
+
+void player_run() {
+  sound_on = !show_options.mute;
+  ended = false;
+  timeline_begin();
+  if (show_options.start_ms > 0 && !timeline_seek(show_options.start_ms)) ended = true;
+  while (!ended) {
+    if (timeline_held()) {
+      // Paused: the program sleeps, looking at the window now and then
+      // (its events, and the held frame shown again where the system lost it).
+      plat_sleep_ms(PLAYER_PAUSED_SLEEP_MS);
+      dd_update(display_desc.pixels);
+      if (quit_requested) plat_exit(0);
+    } else if (!timeline_step()) {
+      break;
+    }
+    if (!told_lost && music_device_lost()) {
+      told_lost = true;
+      std::fprintf(stderr, "tarnis: the sound device stopped working; the show goes on without sound\n");
+    }
+    for (int32_t key = dd_next_key(); key != 0 && !ended; key = dd_next_key()) player_key(key);
+  }
+  plat_exit(0);
+}

@@ -1,0 +1,20 @@
+// The player: the native programs' frame loop around the timeline, with the
+// viewer's controls. Space pauses and resumes picture and sound together,
+// Left and Right jump ten seconds back and forward, Home starts the show
+// over, M switches the sound off and on; Escape and the close command end
+// the show as always.
+#pragma once
+#include <cstdint>
+
+// How far Left and Right jump, in milliseconds of show time.
+constexpr int32_t PLAYER_JUMP_MS = 10000;
+// How long the paused player sleeps between looks at the window.
+constexpr uint32_t PLAYER_PAUSED_SLEEP_MS = 30;
+
+// Starts the timeline (at show_options.start_ms) and plays it to its end,
+// then ends the process with exit code 0.
+[[noreturn]] void player_run();
+// One key of the controls (a code from dd_next_key); other keys do nothing.
+void player_key(int32_t key);
+// True while paused.
+bool player_paused();

@@ -1,0 +1,306 @@
+// The player's controls on the headless platform: keys pushed into the
+// window's events while the show runs on a clock that moves by one frame's
+// time per shown frame, and the wave device the music plays through.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/arena.h"
+#include "core/clock.h"
+#include "app/options.h"
+#include "app/player.h"
+#include "app/setup_dialog.h"
+#include "app/startup.h"
+#include "app/timeline.h"
+#include "display/display.h"
+#include "music/music.h"
+#include "music/render.h"
+#include "music/wave_out.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_dialog.h"
+#include "platform/headless/headless_display.h"
+
+extern const unsigned char embedded_module[];
+extern const unsigned int embedded_module_size;
+
+namespace {
+
+constexpr int32_t FRAME_MS = 100;
+
+struct Exited {
+  int code;
+};
+void throw_exit(int code) { throw Exited{code}; }
+
+struct Shown {
+  int32_t phase;
+  int32_t phase_ms;
+  bool paused;
+  bool sound;  // the wave device plays
+};
+std::vector<Shown> shown;
+// Called after each shown frame (or, paused, each look at the window) with
+// its index; pushes keys and the like. A key pushed there is read with the
+// window's events of the next shown frame and acts after that one. The clock
+// moves only between frames here, so the frame after a jump or a resume is
+// drawn twice at the same time.
+std::function<void(size_t)> script;
+
+// The clock's move from one shown frame to the next (the time drawing takes).
+int32_t draw_ms = FRAME_MS;
+
+void on_frame() {
+  shown.push_back(Shown{timeline_phase, demo_clock.phase_ms, player_paused(), headless_wave_playing()});
+  headless_advance_ticks(static_cast<uint32_t>(draw_ms));
+  if (script) script(shown.size() - 1);
+}
+
+void press(int32_t key) { headless_display_push_event(PlatEvent{PLAT_EVENT_KEY_DOWN, key, 0}); }
+
+// The music from the start, rendered offline: what the device must play.
+std::vector<int16_t> stream_until(uint32_t frames) {
+  EXPECT_TRUE(music_render_begin(embedded_module, embedded_module_size));
+  std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+  music_render_frames(out.data(), frames);
+  return out;
+}
+
+// The device's ring from its first frame holds the stream from `frame` on.
+bool device_plays_from(const std::vector<int16_t>& stream, int64_t frame, uint32_t frames) {
+  const int16_t* ring = static_cast<const int16_t*>(headless_wave_buffer());
+  return ring && std::equal(ring, ring + 2 * frames, stream.begin() + 2 * frame);
+}
+
+class PlayerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    headless_display_reset();
+    headless_dialog_reset();
+    headless_display_set_frame_hook(on_frame);
+    headless_set_exit_handler(throw_exit);
+    headless_set_ticks(777);
+    headless_wave_available(true);
+    headless_wave_set_position(0);
+    arena_shutdown();
+    quit_requested = 0;
+    app_active = 0;
+    dd_surfaces_ready = 0;
+    while (dd_next_key() != 0) {
+    }
+    shown.clear();
+    script = nullptr;
+    draw_ms = FRAME_MS;
+    headless_sleep_advances_clock(false);
+    show_options = ShowOptions{};
+    show_options.width = 320;
+    show_options.height = 240;
+    show_options.windowed = 1;
+    // The jumps replay a run of ten frames a second, the clock's own.
+    headless_display_set_refresh(1000 / FRAME_MS, true);
+  }
+  void TearDown() override {
+    headless_sleep_advances_clock(false);
+    if (current_song) wave_stop(current_song);
+    headless_set_exit_handler(nullptr);
+    headless_display_set_frame_hook(nullptr);
+    script = nullptr;
+    show_options = ShowOptions{};
+    std::fesetround(FE_TONEAREST);
+  }
+
+  static int run() {
+    try {
+      app_main();
+    } catch (const Exited& e) {
+      return e.code;
+    }
+    return 1000;
+  }
+
+  static std::vector<int32_t> phase_times(size_t from, size_t to) {
+    std::vector<int32_t> out;
+    for (size_t i = from; i < to && i < shown.size(); ++i) out.push_back(shown[i].phase_ms);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, SpacePausesPictureAndSoundTogetherAndResumesWhereTheyStood) {
+  const std::vector<int16_t> stream = stream_until(44100 * 2 + 88400);
+  script = [](size_t i) {
+    if (i == 4) press(PLAT_KEY_SPACE);   // acts after the frame at 400, the clock reading 500
+    if (i == 10) press(PLAT_KEY_SPACE);  // after six looks at the paused window
+    if (i == 14) press(PLAT_KEY_ESCAPE);
+  };
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(shown.size(), 16u);
+  EXPECT_EQ(phase_times(0, 6), (std::vector<int32_t>{0, 0, 100, 200, 300, 400}));
+  EXPECT_TRUE(shown[5].sound);
+  // The held frame is looked at, not drawn again, and the sound is off.
+  for (size_t i = 6; i <= 11; ++i) {
+    EXPECT_TRUE(shown[i].paused) << i;
+    EXPECT_FALSE(shown[i].sound) << i;
+    EXPECT_EQ(shown[i].phase_ms, 400) << i;
+  }
+  // The clock goes on from where it stood, the sound with it.
+  EXPECT_EQ(phase_times(12, 16), (std::vector<int32_t>{500, 500, 600, 700}));
+  EXPECT_FALSE(shown[12].paused);
+  EXPECT_TRUE(shown[12].sound);
+  EXPECT_TRUE(device_plays_from(stream, music_frame_at_ms(500), 20000));
+}
+
+TEST_F(PlayerTest, ArrowsJumpTenSecondsAndHomeStartsOver) {
+  const std::vector<int16_t> stream = stream_until(88400);
+  script = [](size_t i) {
+    if (i == 3) press(PLAT_KEY_RIGHT);  // clock at 400: to 10 400, the main phase since 8 100
+    if (i == 6) press(PLAT_KEY_LEFT);   // clock at 10 600: to 600
+    if (i == 8) press(PLAT_KEY_LEFT);   // clock at 700: to 0, not before
+    if (i == 10) press(PLAT_KEY_RIGHT); // clock at 100: to 10 100
+    if (i == 11) press(PLAT_KEY_HOME);
+    if (i == 13) press(PLAT_KEY_ESCAPE);
+  };
+  EXPECT_EQ(run(), 0);
+  std::vector<std::pair<int32_t, int32_t>> got;
+  for (const Shown& s : shown) got.emplace_back(s.phase, s.phase_ms);
+  // Main-phase times are (show time - 8 100) * 3 / 2.
+  const std::vector<std::pair<int32_t, int32_t>> want = {
+      {0, 0},   {0, 0},   {0, 100}, {0, 200},    {0, 300}, {1, 3450}, {1, 3450}, {1, 3600},
+      {0, 600}, {0, 600}, {0, 0},   {0, 0},      {1, 3000}, {0, 0},   {0, 0}};
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(device_plays_from(stream, 0, 20000));
+}
+
+TEST_F(PlayerTest, AJumpPastTheEndEndsTheShowAsItsEndWould) {
+  show_options.start_ms = 138000;  // in the end pictures
+  script = [](size_t i) {
+    if (i == 1) press(PLAT_KEY_RIGHT);
+  };
+  EXPECT_EQ(run(), 0);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.front().phase, TIMELINE_END);
+  // The black frame that ends the fade is the last.
+  EXPECT_EQ(shown.back().phase, TIMELINE_FADE);
+  EXPECT_GE(shown.back().phase_ms, FADE_MS);
+  EXPECT_LE(shown.size(), 4u);
+}
+
+TEST_F(PlayerTest, EscapeAndJumpsWhilePaused) {
+  script = [](size_t i) {
+    if (i == 2) press(PLAT_KEY_SPACE);  // held at 300, after the frame at 200
+    if (i == 4) press(PLAT_KEY_RIGHT);  // the picture moves while paused, the clock stays held
+    if (i == 7) press(PLAT_KEY_ESCAPE);
+  };
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(shown.size(), 9u);
+  for (size_t i = 4; i <= 5; ++i) {
+    EXPECT_EQ(shown[i].phase, TIMELINE_INTRO) << i;
+    EXPECT_EQ(shown[i].phase_ms, 200) << i;
+  }
+  // The frame at 10 300 (main phase time 3 300), shown at once and held.
+  for (size_t i = 6; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].phase, TIMELINE_MAIN) << i;
+    EXPECT_EQ(shown[i].phase_ms, 3300) << i;
+  }
+  for (size_t i = 4; i < shown.size(); ++i) {
+    EXPECT_TRUE(shown[i].paused) << i;
+    EXPECT_FALSE(shown[i].sound) << i;
+  }
+}
+
+TEST_F(PlayerTest, MuteStartsWithoutTheDeviceAndMSwitchesTheSound) {
+  const std::vector<int16_t> stream = stream_until(44100 * 21 + 88400);
+  show_options.mute = true;
+  show_options.start_ms = 20000;
+  script = [](size_t i) {
+    if (i == 2) press(PLAT_KEY_M);  // on after the frame at 20 200, the clock reading 20 300
+    if (i == 4) press(PLAT_KEY_M);
+    if (i == 6) press(PLAT_KEY_ESCAPE);
+  };
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(shown.size(), 8u);
+  EXPECT_EQ(shown[0].phase, TIMELINE_MAIN);
+  EXPECT_EQ(shown[0].phase_ms, (20000 - 8100) * 3 / 2);
+  const bool sound[] = {false, false, false, false, true, true, false, false};
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].sound, sound[i]) << i;
+  EXPECT_TRUE(device_plays_from(stream, music_frame_at_ms(20300), 20000));
+}
+
+TEST_F(PlayerTest, SoundThatCannotPlayIsToldOnceAndTheShowGoesOn) {
+  struct Case {
+    const char* what;
+    bool device;
+    bool mute;
+    int lose_at;  // shown frame at which the device goes away, -1 never
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no device, M asks for sound", false, true, -1, "tarnis: no sound device; the show goes on without sound"},
+      {"the device goes away", true, false, 2,
+       "tarnis: the sound device stopped working; the show goes on without sound"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    headless_wave_available(c.device);
+    show_options.mute = c.mute;
+    const int lose_at = c.lose_at;
+    script = [lose_at](size_t i) {
+      if (static_cast<int>(i) == lose_at) headless_wave_lose();
+      if (i == 3 || i == 6) press(PLAT_KEY_M);
+      if (i == 9) press(PLAT_KEY_M);
+      if (i == 12) press(PLAT_KEY_SPACE);
+      if (i == 14) press(PLAT_KEY_SPACE);
+      if (i == 40) press(PLAT_KEY_ESCAPE);
+    };
+    testing::internal::CaptureStderr();
+    const int code = run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown.size(), 42u);
+    size_t count = 0;
+    for (size_t at = err.find(c.message); at != std::string::npos; at = err.find(c.message, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << err;
+    EXPECT_FALSE(shown.back().sound);
+  }
+}
+
+// Where showing a frame does not wait for the screen, each frame waits for
+// its place on the refresh grid (and takes its time from the clock then);
+// frames that take longer than a refresh, a display that waits by itself and
+// --unthrottled never wait.
+TEST_F(PlayerTest, FramesArePacedToTheRefreshUnlessTheDisplayWaitsOrTheyAreLate) {
+  struct Case {
+    const char* what;
+    int32_t hz;
+    bool present_waits, unthrottled;
+    int32_t draw_ms;
+    std::vector<int32_t> times;  // phase times of the first frames
+  };
+  const Case cases[] = {
+      {"paced at 50 Hz", 50, false, false, 3, {0, 20, 40, 60, 80, 100}},
+      {"paced at 60 Hz", 60, false, false, 3, {0, 16, 33, 50, 66, 83}},
+      {"frames slower than the refresh", 50, false, false, 30, {0, 0, 30, 60, 90, 120}},
+      {"a display that waits itself", 50, true, false, 3, {0, 0, 3, 6, 9, 12}},
+      {"unthrottled", 50, false, true, 3, {0, 0, 3, 6, 9, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    headless_wave_available(false);  // its thread's sleeps would move the clock too
+    headless_display_set_refresh(c.hz, c.present_waits);
+    headless_sleep_advances_clock(true);
+    show_options.unthrottled = c.unthrottled;
+    draw_ms = c.draw_ms;
+    script = [](size_t i) {
+      if (i == 5) press(PLAT_KEY_ESCAPE);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(timeline_frame_hz, c.hz);
+    EXPECT_EQ(phase_times(0, 6), c.times);
+  }
+}
