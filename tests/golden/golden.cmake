@@ -27,3 +27,7 @@ if(TARNIS_GOLDEN_CLANGXX AND TARNIS_GOLDEN_CLANG AND NOT CMAKE_CXX_COMPILER_ID S
             -DCMAKE_CXX_COMPILER=${TARNIS_GOLDEN_CLANGXX} -DCMAKE_C_COMPILER=${TARNIS_GOLDEN_CLANG})
   set_tests_properties(golden_digests_clang_build PROPERTIES TIMEOUT 1200 LABELS whole_show RUN_SERIAL TRUE)
 endif()
+# Frames reached by jumping to a show time are those of the show played from its start.
+add_test(NAME golden_digests_after_jumps
+  COMMAND ${golden_dir}/check_jumps.sh ${golden_dir}/show_320x240.digests $<TARGET_FILE:tarnis-capture>)
+set_tests_properties(golden_digests_after_jumps PROPERTIES TIMEOUT 300 LABELS whole_show)

@@ -49,7 +49,7 @@ constexpr const char* usage_text =
     "  --wide          fill a frame that is not 4:3 with a wider view instead of black bars\n"
     "  --threads N     render threads, 1 to 256 (default: one per core)\n"
     "  --fps N         frames per second of show time (default 60)\n"
-    "  --start S       first second of show time to record (default 0)\n"
+    "  --start S       show time in seconds where recording starts, to the millisecond (default 0)\n"
     "  --end S         show time in seconds where recording stops (default: the end of the show)\n"
     "  --frames DIR    write the frames as DIR/frame_NNNNNN.png\n"
     "  --video FILE    encode frames and sound into FILE with ffmpeg (must be on PATH; not on Windows)\n"
@@ -70,6 +70,7 @@ struct Options {
   int width = 640, height = 480;
   int fps = 60;
   double start = 0;
+  int32_t start_ms = 0;  // the same, as the player takes it
   double end = -1;
   std::string frames_dir, video, wav, digests;
   bool wide = false;
@@ -102,6 +103,9 @@ PhaseStats phase_stats[4];
 int last_percent = -1;
 
 uint32_t frame_time_ms(uint64_t frame) { return static_cast<uint32_t>(frame * 1000 / opt.fps); }
+// The first recorded frame's index on the frame clock: the show jumps there
+// at once instead of playing the frames before it.
+uint64_t first_frame = 0;
 
 [[noreturn]] void fail(const char* fmt, const char* arg = "") {
   std::fprintf(stderr, "tarnis-capture: ");
@@ -149,10 +153,13 @@ void parse_args(int argc, char** argv) {
       const double v = parse_number("--fps", value(), 1, 1000);
       if (v != std::floor(v)) fail("--fps needs a whole number");
       opt.fps = static_cast<int>(v);
-    } else if (a == "--start") {
-      opt.start = parse_number("--start", value(), 0, 1e6);
-    } else if (a == "--end") {
-      opt.end = parse_number("--end", value(), 0, 1e6);
+    } else if (a == "--start" || a == "--end") {
+      // Show times as the player takes them, in whole milliseconds.
+      int32_t ms = 0;
+      char why[200];
+      if (!options_parse_seconds(value(), &ms, why, sizeof why)) fail((a + ": %s").c_str(), why);
+      (a == "--start" ? opt.start : opt.end) = ms / 1000.0;
+      if (a == "--start") opt.start_ms = ms;
     } else if (a == "--frames") {
       opt.frames_dir = value();
     } else if (a == "--video") {
@@ -405,20 +412,23 @@ void finish(int code) {
   std::_Exit(code);
 }
 
-// Called by the headless display after each presented frame. The frame the
-// show presents as frame k shows the clock of frame k - 1 (the timeline
-// samples the clock at the end of a frame for the next one), so the first
-// presented frame repeats time 0 and is not recorded.
+// The clock's reading, counted from the first recorded frame, when the frame
+// of index `frame` on the frame clock ends: the time of the frame after it.
+uint32_t ticks_after(uint64_t frame) { return frame_time_ms(frame + 1) - frame_time_ms(first_frame); }
+
+// Called by the headless display after each presented frame. The timeline
+// samples the clock at the end of a frame for the next one, before the frame
+// is shown: presented frame k is frame first_frame + k of the frame clock,
+// and the reading the frame after it takes is set here.
 void on_frame() {
   const Clock::time_point now = Clock::now();
   const uint64_t k = presented++;
-  headless_set_ticks(frame_time_ms(k + 1));
+  const uint64_t j = first_frame + k;  // frame index on the show's clock
+  headless_set_ticks(ticks_after(j + 1));
   if (k == 0) {
     first_frame_ms = std::chrono::duration<double, std::milli>(now - program_start).count();
     last_frame_end = now;
-    return;
   }
-  const uint64_t j = k - 1;  // recorded frame index on the show's clock
   const double show_ms = frame_time_ms(j);
   if (opt.end >= 0 && show_ms >= opt.end * 1000) finish(0);
   if (show_ms >= opt.start * 1000) {
@@ -498,10 +508,22 @@ int main(int argc, char** argv) {
   show_options.wide = opt.wide;
   show_options.threads = opt.threads;
   headless_display_reset();
+  headless_display_set_refresh(opt.fps, true);
   headless_display_set_frame_hook(on_frame);
   headless_wave_available(false);
   headless_set_ticks(0);
   headless_set_exit_handler(finish);
   program_start = Clock::now();
-  app_main();
+  app_choose();
+  app_start();
+  timeline_begin();
+  // The show starts with the first frame of the clock at or after --start:
+  // a jump replays the frames before it as a run at this frame rate shows
+  // them, so the frames recorded are those of a run from the start.
+  first_frame = (static_cast<uint64_t>(opt.start_ms) * opt.fps + 999) / 1000;
+  if (first_frame > 0) timeline_seek(static_cast<int32_t>(frame_time_ms(first_frame)));
+  headless_set_ticks(ticks_after(first_frame));
+  while (timeline_step()) {
+  }
+  finish(0);
 }
