@@ -16,6 +16,13 @@
 #   fullscreen: "Demo" untouched on a 16:9 screen without a 640x480 mode: the
 #            whole screen, the 4:3 frame scaled into its middle between black
 #            bars; Escape gives 0.
+#   player:  the command line: --help and --version print and give 0, bad
+#            options give 64 before any display is looked for; --size with
+#            --windowed and --start opens the window at once on the 3D
+#            short; Space stops the picture and the sound (which fades out
+#            and back in, no click) and resumes both; Right in the end
+#            pictures ends the show with 0; a sound device that fails is
+#            told once and the show goes on.
 set -u
 tarnis=$1
 mode=${2:-basic}
@@ -41,7 +48,8 @@ screen_w=1024 screen_h=768
 if [ "$mode" = fullscreen ]; then screen_w=1280 screen_h=720; fi
 # Each mode has a display number of its own.
 case $mode in
-  basic) display=91 ;; layouts) display=92 ;; fullscreen) display=93 ;; audio) display=94 ;; show) display=95 ;; *) display=99 ;;
+  basic) display=91 ;; layouts) display=92 ;; fullscreen) display=93 ;; audio) display=94 ;; show) display=95 ;;
+  player) display=96 ;; *) display=99 ;;
 esac
 start_xvfb $display ${screen_w}x${screen_h}
 
@@ -207,7 +215,111 @@ show() {
   echo "show: intro picture (mean, colours $(stat_of "$work/intro.png")), lit room ($(stat_of "$work/room.png")), no audio device, Escape 0"
 }
 
+# press_key WINDOW KEY: one key press in the show's window.
+press_key() {
+  xdotool mousemove --window "$1" 50 50
+  xdotool windowfocus "$1" 2>/dev/null
+  xdotool key "$2"
+}
+
+player() {
+  local out code_of
+  # Text asked for goes to standard output with 0.
+  "$tarnis" --help >"$work/help" 2>"$work/err"
+  [ $? -eq 0 ] && grep -q '^usage: tarnis' "$work/help" && [ ! -s "$work/err" ] || fail "--help"
+  "$tarnis" --version >"$work/version" 2>&1
+  [ $? -eq 0 ] && grep -q '^tarnis [0-9]' "$work/version" || fail "--version: $(cat "$work/version")"
+  # A bad command line is refused before the display is even looked for:
+  # without one, the program would otherwise end with 2.
+  for args in "--bogus" "--size 10x10 --windowed" "--start 500 --windowed" "--windowed --fullscreen" "--threads"; do
+    # shellcheck disable=SC2086
+    DISPLAY= "$tarnis" $args >"$work/out" 2>"$work/err"
+    code_of=$?
+    [ $code_of -eq 64 ] || fail "'$args' ended with $code_of, not 64"
+    head -n1 "$work/err" | grep -q '^tarnis: ' && grep -q '^usage: tarnis' "$work/err" ||
+      fail "'$args' did not name the problem and show the usage: $(cat "$work/err")"
+  done
+
+  # No dialog: the window at once, on the 3D short 21 s into the show.
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$tarnis" --size 320x240 --windowed --start 21 \
+    >"$work/out" 2>&1 &
+  show_pid=$!
+  window=$(wait_window "$SHOW_NAME" 20) || fail "no show window for --size 320x240 --windowed"
+  read -r x y w h < <(geometry "$window")
+  [ "$w" -eq 320 ] && [ "$h" -eq 240 ] || fail "client area ${w}x$h, not 320x240"
+  sleep 1
+  import -window "$window" "$work/room.png" || fail "cannot capture the window"
+  room_is_lit "$work/room.png" "--start 21"
+
+  # Paused, the picture stands still; resumed, it moves on.
+  press_key "$window" space
+  sleep 0.4
+  import -window "$window" "$work/paused1.png"
+  sleep 1
+  import -window "$window" "$work/paused2.png"
+  differing=$(compare -metric AE "$work/paused1.png" "$work/paused2.png" null: 2>&1)
+  [ "$differing" = "0" ] || fail "the picture moved while paused ($differing pixels)"
+  press_key "$window" space
+  sleep 0.5
+  import -window "$window" "$work/resumed.png"
+  differing=$(compare -metric AE "$work/paused2.png" "$work/resumed.png" null: 2>&1)
+  [ "${differing%.*}" -gt 100 ] 2>/dev/null || fail "the picture did not move on after the pause ($differing pixels)"
+  press_escape "$window"
+  wait_exit 2 || fail "Escape did not end the show"
+  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+  # The pause is a stretch of silence in what the device played; the sound
+  # ends into it and comes out of it through a fade, not a step.
+  python3 - "$work/audio.raw" <<'PY' || fail "the sound around the pause"
+import array, sys
+a = array.array('h', open(sys.argv[1], 'rb').read())
+frames = len(a) // 2
+level = lambda f: max(abs(a[2 * f]), abs(a[2 * f + 1]))
+run, start = 0, None
+for f in range(frames):
+    run = run + 1 if a[2 * f] == 0 and a[2 * f + 1] == 0 else 0
+    if run == 22050 and f > 44100:
+        start = f - run + 1
+        break
+if start is None:
+    sys.exit("no half second of silence after the first second")
+end = start
+while end < frames and level(end) == 0:
+    end += 1
+before = max(level(f) for f in range(start - 4000, start - 256))
+edge_out = max(level(f) for f in range(start - 8, start))
+edge_in = max(level(f) for f in range(end, min(end + 8, frames)))
+print("pause: %.2f s of silence, level %d before, %d and %d at its edges" % ((end - start) / 44100, before, edge_out, edge_in))
+if before < 2000:
+    sys.exit("the sound before the pause is too quiet to tell a fade")
+if edge_out > 1024 or edge_in > 1024:
+    sys.exit("a step at the pause's edge")
+PY
+
+  # Right with less than ten seconds to go ends the show, as its end would.
+  SDL_AUDIODRIVER=dummy "$tarnis" --size 320x240 --windowed --start 137 >"$work/out" 2>&1 &
+  show_pid=$!
+  window=$(wait_window "$SHOW_NAME" 20) || fail "no show window for --start 137"
+  capture_frame "$window" "$work/end.png"
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended before Right"
+  press_key "$window" Right
+  wait_exit 2 || fail "Right in the end pictures did not end the show"
+  [ "$code" -eq 0 ] || fail "Right in the end pictures ended the show with $code, not 0"
+
+  # A device that fails at once: told once, and the show goes on.
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/full "$tarnis" --size 320x240 --windowed >"$work/out" 2>&1 &
+  show_pid=$!
+  window=$(wait_window "$SHOW_NAME" 20) || fail "no show window with a failing sound device"
+  sleep 1.5
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended with a failing sound device"
+  press_escape "$window"
+  wait_exit 2 || fail "Escape did not end the show with a failing sound device"
+  [ "$code" -eq 0 ] || fail "the show with a failing sound device ended with $code"
+  [ "$(grep -c 'the sound device stopped working' "$work/out")" -eq 1 ] || fail "the failing device was not told once"
+  echo "player: --help, --version, refusals with 64, window at once, pause still and resumed, fades at the pause, Right ends the end pictures, a failing device told once"
+}
+
 case $mode in
+  player) player ;;
   show) show ;;
   basic) basic ;;
   audio) audio ;;
