@@ -94,10 +94,10 @@ void player_run() {
   if (show_options.start_ms > 0 && !timeline_seek(show_options.start_ms)) ended = true;
   while (!ended) {
     if (timeline_held()) {
-      // Paused: the program sleeps, looking at the window now and then
-      // (its events, and the held frame shown again where the system lost it).
+      // Paused: the program sleeps, looking at the window's events now and
+      // then; the held frame is shown again only where the system lost it.
       plat_sleep_ms(PLAYER_PAUSED_SLEEP_MS);
-      dd_update(display_desc.pixels);
+      dd_idle(display_desc.pixels);
       if (quit_requested) plat_exit(0);
     } else if (!timeline_step()) {
       break;

@@ -23,6 +23,7 @@ constexpr int32_t KEY_QUEUE = 8;
 int32_t key_queue[KEY_QUEUE];
 int32_t key_first = 0;
 int32_t key_count = 0;
+int32_t reshow_pending = 0;  // fullscreen: became active since the last frame shown
 
 uint32_t* staging_block = nullptr;
 size_t staging_capacity = 0;
@@ -142,7 +143,11 @@ void dd_window_proc(const PlatEvent* event) {
       quit_requested = 1;
       break;
     case PLAT_EVENT_ACTIVATE:
-      if (!windowed) app_active = event->active;
+      if (!windowed) {
+        // Back in front, the screen is the program's again and must be drawn.
+        if (event->active && !app_active) reshow_pending = 1;
+        app_active = event->active;
+      }
       break;
     case PLAT_EVENT_KEY_DOWN:
       if ((event->key & 0xFF) == PLAT_KEY_ESCAPE) {
@@ -169,10 +174,17 @@ void dd_blit_window() {
   plat_blit_window();
 }
 
+void dd_idle(const uint32_t* staging) {
+  PlatEvent event;
+  while (plat_next_event(&event)) dd_window_proc(&event);
+  if (!windowed && app_active && reshow_pending) dd_update(staging);
+}
+
 int dd_update(const uint32_t* staging) {
   PlatEvent event;
   while (plat_next_event(&event)) dd_window_proc(&event);
 
+  reshow_pending = 0;
   if (!windowed && !app_active) {
     plat_sleep_ms(1);
     return 1;

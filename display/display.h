@@ -34,6 +34,10 @@ int dd_open(int32_t width, int32_t height, const char* caption);
 // program is inactive) converts the staging image into the locked surface
 // and shows it. 0 when the lock failed (the frame is dropped), else 1.
 int dd_update(const uint32_t* staging);
+// While no new frame is drawn (a paused show): handles the window's events
+// (a window shows its last frame again when uncovered) and, fullscreen,
+// shows the staging image again once the program is back in front.
+void dd_idle(const uint32_t* staging);
 // Windowed: shows the off-screen surface in the window.
 void dd_blit_window();
 // The converter for a layout by exact mask equality, or null.

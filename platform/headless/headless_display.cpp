@@ -21,6 +21,7 @@ struct Device {
   int32_t fail_locks = 0;
   std::deque<PlatEvent> events;
   HeadlessFrameHook hook = nullptr;
+  HeadlessFrameHook event_hook = nullptr;
   HeadlessDisplayState state{};
   std::string caption;
   std::vector<uint8_t> surface;
@@ -79,6 +80,7 @@ void headless_display_set_refresh(int32_t hz, bool present_waits) {
 void headless_display_fail_locks(int32_t count) { dev.fail_locks = count; }
 void headless_display_push_event(const PlatEvent& event) { dev.events.push_back(event); }
 void headless_display_set_frame_hook(HeadlessFrameHook hook) { dev.hook = hook; }
+void headless_display_set_event_hook(HeadlessFrameHook hook) { dev.event_hook = hook; }
 const HeadlessDisplayState* headless_display_state() { return &dev.state; }
 const uint8_t* headless_display_surface() { return dev.surface.empty() ? nullptr : dev.surface.data(); }
 const uint8_t* headless_display_shown() { return dev.shown.empty() ? nullptr : dev.shown.data(); }
@@ -190,6 +192,7 @@ void plat_blit_window() {
 }
 
 bool plat_next_event(PlatEvent* out) {
+  if (dev.events.empty() && dev.event_hook) dev.event_hook();
   if (dev.events.empty()) return false;
   *out = dev.events.front();
   dev.events.pop_front();

@@ -31,6 +31,10 @@ void headless_display_push_event(const PlatEvent& event);
 // (tests advance the clock and inject events from it).
 using HeadlessFrameHook = void (*)();
 void headless_display_set_frame_hook(HeadlessFrameHook hook);
+// Called whenever the program looks for the window's next event and none
+// waits (an event the hook pushes is taken at once): where tests act while
+// the program waits without drawing.
+void headless_display_set_event_hook(HeadlessFrameHook hook);
 
 // What happened.
 struct HeadlessDisplayState {

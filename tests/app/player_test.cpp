@@ -43,12 +43,17 @@ struct Shown {
   bool sound;  // the wave device plays
 };
 std::vector<Shown> shown;
-// Called after each shown frame (or, paused, each look at the window) with
-// its index; pushes keys and the like. A key pushed there is read with the
-// window's events of the next shown frame and acts after that one. The clock
-// moves only between frames here, so the frame after a jump or a resume is
-// drawn twice at the same time.
+// Called after each shown frame with its index; pushes keys and the like. A
+// key pushed there is read with the window's events of the next shown frame
+// and acts after that one. The clock moves only between frames here, so the
+// frame after a jump or a resume is drawn twice at the same time.
 std::function<void(size_t)> script;
+// Called, paused, each time the player finds no event of the window waiting,
+// with the number of such looks so far (from 1); a key pushed there is read
+// at once, and the player then looks once more.
+std::function<void(int)> look_script;
+int looks = 0;
+bool sound_while_paused = false;
 
 // The clock's move from one shown frame to the next (the time drawing takes).
 int32_t draw_ms = FRAME_MS;
@@ -57,6 +62,14 @@ void on_frame() {
   shown.push_back(Shown{timeline_phase, demo_clock.phase_ms, player_paused(), headless_wave_playing()});
   headless_advance_ticks(static_cast<uint32_t>(draw_ms));
   if (script) script(shown.size() - 1);
+}
+
+void on_look() {
+  if (!player_paused()) return;
+  ++looks;
+  sound_while_paused = sound_while_paused || headless_wave_playing();
+  headless_advance_ticks(static_cast<uint32_t>(draw_ms));
+  if (look_script) look_script(looks);
 }
 
 void press(int32_t key) { headless_display_push_event(PlatEvent{PLAT_EVENT_KEY_DOWN, key, 0}); }
@@ -81,6 +94,7 @@ class PlayerTest : public testing::Test {
     headless_display_reset();
     headless_dialog_reset();
     headless_display_set_frame_hook(on_frame);
+    headless_display_set_event_hook(on_look);
     headless_set_exit_handler(throw_exit);
     headless_set_ticks(777);
     headless_wave_available(true);
@@ -93,6 +107,9 @@ class PlayerTest : public testing::Test {
     }
     shown.clear();
     script = nullptr;
+    look_script = nullptr;
+    looks = 0;
+    sound_while_paused = false;
     draw_ms = FRAME_MS;
     headless_sleep_advances_clock(false);
     show_options = ShowOptions{};
@@ -107,7 +124,9 @@ class PlayerTest : public testing::Test {
     if (current_song) wave_stop(current_song);
     headless_set_exit_handler(nullptr);
     headless_display_set_frame_hook(nullptr);
+    headless_display_set_event_hook(nullptr);
     script = nullptr;
+    look_script = nullptr;
     show_options = ShowOptions{};
     std::fesetround(FE_TONEAREST);
   }
@@ -133,24 +152,19 @@ class PlayerTest : public testing::Test {
 TEST_F(PlayerTest, SpacePausesPictureAndSoundTogetherAndResumesWhereTheyStood) {
   const std::vector<int16_t> stream = stream_until(44100 * 2 + 88400);
   script = [](size_t i) {
-    if (i == 4) press(PLAT_KEY_SPACE);   // acts after the frame at 400, the clock reading 500
-    if (i == 10) press(PLAT_KEY_SPACE);  // after six looks at the paused window
-    if (i == 14) press(PLAT_KEY_ESCAPE);
+    if (i == 4) press(PLAT_KEY_SPACE);  // acts after the frame at 400, the clock reading 500
+    if (i == 9) press(PLAT_KEY_ESCAPE);
+  };
+  look_script = [](int look) {
+    if (look == 5) press(PLAT_KEY_SPACE);
   };
   EXPECT_EQ(run(), 0);
-  ASSERT_EQ(shown.size(), 16u);
-  EXPECT_EQ(phase_times(0, 6), (std::vector<int32_t>{0, 0, 100, 200, 300, 400}));
-  EXPECT_TRUE(shown[5].sound);
-  // The held frame is looked at, not drawn again, and the sound is off.
-  for (size_t i = 6; i <= 11; ++i) {
-    EXPECT_TRUE(shown[i].paused) << i;
-    EXPECT_FALSE(shown[i].sound) << i;
-    EXPECT_EQ(shown[i].phase_ms, 400) << i;
-  }
-  // The clock goes on from where it stood, the sound with it.
-  EXPECT_EQ(phase_times(12, 16), (std::vector<int32_t>{500, 500, 600, 700}));
-  EXPECT_FALSE(shown[12].paused);
-  EXPECT_TRUE(shown[12].sound);
+  // Paused, nothing is drawn or shown, the sound is off, and the clock
+  // stands: the frames go on from the time they stood at, the sound with them.
+  EXPECT_EQ(looks, 6);
+  EXPECT_FALSE(sound_while_paused);
+  EXPECT_EQ(phase_times(0, shown.size()), (std::vector<int32_t>{0, 0, 100, 200, 300, 400, 500, 500, 600, 700, 800}));
+  for (const Shown& f : shown) EXPECT_TRUE(f.sound);
   EXPECT_TRUE(device_plays_from(stream, music_frame_at_ms(500), 20000));
 }
 
@@ -192,24 +206,41 @@ TEST_F(PlayerTest, AJumpPastTheEndEndsTheShowAsItsEndWould) {
 TEST_F(PlayerTest, EscapeAndJumpsWhilePaused) {
   script = [](size_t i) {
     if (i == 2) press(PLAT_KEY_SPACE);  // held at 300, after the frame at 200
-    if (i == 4) press(PLAT_KEY_RIGHT);  // the picture moves while paused, the clock stays held
-    if (i == 7) press(PLAT_KEY_ESCAPE);
+  };
+  look_script = [](int look) {
+    if (look == 1) press(PLAT_KEY_RIGHT);  // the picture moves while paused, the clock stays held
+    if (look == 4) press(PLAT_KEY_ESCAPE);
   };
   EXPECT_EQ(run(), 0);
-  ASSERT_EQ(shown.size(), 9u);
-  for (size_t i = 4; i <= 5; ++i) {
-    EXPECT_EQ(shown[i].phase, TIMELINE_INTRO) << i;
-    EXPECT_EQ(shown[i].phase_ms, 200) << i;
-  }
-  // The frame at 10 300 (main phase time 3 300), shown at once and held.
-  for (size_t i = 6; i < shown.size(); ++i) {
-    EXPECT_EQ(shown[i].phase, TIMELINE_MAIN) << i;
-    EXPECT_EQ(shown[i].phase_ms, 3300) << i;
-  }
-  for (size_t i = 4; i < shown.size(); ++i) {
-    EXPECT_TRUE(shown[i].paused) << i;
-    EXPECT_FALSE(shown[i].sound) << i;
-  }
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[3].phase, TIMELINE_INTRO);
+  EXPECT_EQ(shown[3].phase_ms, 200);
+  // The frame at 10 300 (main phase time 3 300), shown at once, held, silent.
+  EXPECT_EQ(shown[4].phase, TIMELINE_MAIN);
+  EXPECT_EQ(shown[4].phase_ms, 3300);
+  EXPECT_TRUE(shown[4].paused);
+  EXPECT_FALSE(shown[4].sound);
+  EXPECT_EQ(looks, 5);
+  EXPECT_FALSE(sound_while_paused);
+}
+
+// A fullscreen show that is paused draws nothing, until it comes back to
+// the front after another program had it: then the held frame is shown again.
+TEST_F(PlayerTest, APausedFullscreenShowShowsItsFrameAgainWhenItComesBack) {
+  show_options.windowed = 0;
+  script = [](size_t i) {
+    if (i == 3) press(PLAT_KEY_SPACE);
+  };
+  look_script = [](int look) {
+    if (look == 2) headless_display_push_event(PlatEvent{PLAT_EVENT_ACTIVATE, 0, 0});
+    if (look == 4) headless_display_push_event(PlatEvent{PLAT_EVENT_ACTIVATE, 0, 1});
+    if (look == 6) press(PLAT_KEY_ESCAPE);
+  };
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(headless_display_state()->flips, 6);
+  EXPECT_EQ(shown[5].phase_ms, shown[4].phase_ms);
+  EXPECT_TRUE(shown[5].paused);
 }
 
 TEST_F(PlayerTest, MuteStartsWithoutTheDeviceAndMSwitchesTheSound) {
@@ -254,8 +285,10 @@ TEST_F(PlayerTest, SoundThatCannotPlayIsToldOnceAndTheShowGoesOn) {
       if (i == 3 || i == 6) press(PLAT_KEY_M);
       if (i == 9) press(PLAT_KEY_M);
       if (i == 12) press(PLAT_KEY_SPACE);
-      if (i == 14) press(PLAT_KEY_SPACE);
       if (i == 40) press(PLAT_KEY_ESCAPE);
+    };
+    look_script = [](int look) {
+      if (look == 2) press(PLAT_KEY_SPACE);
     };
     testing::internal::CaptureStderr();
     const int code = run();
