@@ -209,14 +209,23 @@ int wave_thread() {
   return 0;
 }
 
-void wave_halt() {
+namespace {
+// Asks the output thread to end and waits until no block is being mixed and
+// the thread has ended, looking every poll_ms.
+void end_output_thread(uint32_t poll_ms) {
   stop_requested.store(1);
   while (mixing_busy.load() != 0) {
   }
   if (output_thread) {
-    while (thread_exited.load() != 1) plat_sleep_ms(1);
+    while (thread_exited.load() != 1) plat_sleep_ms(poll_ms);
     output_thread = false;
   }
+}
+}  // namespace
+
+void wave_halt() {
+  // A jump or a pause waits for the thread's next look (every 5 ms) at most.
+  end_output_thread(1);
   ring_playing = false;
   if (device_open) plat_wave_reset();
 }
@@ -234,13 +243,7 @@ bool wave_device_lost() { return device_lost.load() != 0; }
 
 bool wave_stop(Song* song) {
   if (!song) return false;
-  stop_requested.store(1);
-  while (mixing_busy.load() != 0) {
-  }
-  if (output_thread) {
-    while (thread_exited.load() != 1) plat_sleep_ms(10);
-    output_thread = false;
-  }
+  end_output_thread(10);
   mix_ring = nullptr;
   ring_playing = false;
   plat_wave_reset();

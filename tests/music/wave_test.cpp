@@ -58,6 +58,27 @@ TEST(WaveOutput, PlayBlockFollowsTheReportedPosition) {
   for (const Case& c : cases) EXPECT_EQ(wave_play_block(c.bytes), c.block) << c.bytes;
 }
 
+// The embedded module loaded and playing through the headless device from
+// position 0, its ring kept filled by the output thread or, without threads,
+// by the host's refills; refilled_to(block) tells whether the ring has been
+// refilled up to that slot (the thread is waited for, the host looks once).
+struct PlayingRing {
+  bool threads;
+  Song* song = nullptr;
+  explicit PlayingRing(bool with_threads) : threads(with_threads) {
+    headless_threads_available(threads);
+    headless_wave_available(true);
+    headless_wave_set_position(0);
+    song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+    if (song && !wave_open(song)) song = nullptr;
+  }
+  ~PlayingRing() { headless_threads_available(true); }
+  bool refilled_to(int32_t block) const {
+    if (!threads) wave_refill();
+    return threads ? wait_for_block(block) : seen_write_block() == block;
+  }
+};
+
 // The ring is kept filled either by the output thread or, on a host without
 // threads, by the host's own calls of wave_refill: the same blocks either way.
 TEST(WaveOutput, PreFillsTheRingAndRemixesEveryPlayedBlock) {
@@ -69,17 +90,10 @@ TEST(WaveOutput, PreFillsTheRingAndRemixesEveryPlayedBlock) {
 
   for (const bool threads : {true, false}) {
     SCOPED_TRACE(threads ? "output thread" : "host refills");
-    headless_threads_available(threads);
-    // The thread finds its blocks by itself; the host looks once.
-    auto refilled_to = [&](int32_t block) {
-      if (!threads) wave_refill();
-      return threads ? wait_for_block(block) : seen_write_block() == block;
-    };
-    headless_wave_available(true);
-    headless_wave_set_position(0);
-    Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+    const PlayingRing playing(threads);
+    Song* song = playing.song;
     ASSERT_NE(song, nullptr);
-    ASSERT_TRUE(wave_open(song));
+    auto refilled_to = [&](int32_t block) { return playing.refilled_to(block); };
     EXPECT_EQ(thread_exited.load(), threads ? 0 : 1);
     EXPECT_TRUE(headless_wave_playing());
     EXPECT_EQ(headless_wave_buffer(), pcm_ring);
@@ -175,16 +189,10 @@ TEST(WaveOutput, PlayingFromAFrameFillsTheRingFromThereAndRefillsOnTheStreamsGri
 
   for (const bool threads : {true, false}) {
     SCOPED_TRACE(threads ? "output thread" : "host refills");
-    headless_threads_available(threads);
-    auto refilled_to = [&](int32_t block) {
-      if (!threads) wave_refill();
-      return threads ? wait_for_block(block) : seen_write_block() == block;
-    };
-    headless_wave_available(true);
-    headless_wave_set_position(0);
-    Song* song = load_module(std::vector<uint8_t>(embedded_module, embedded_module + embedded_module_size));
+    const PlayingRing playing(threads);
+    Song* song = playing.song;
     ASSERT_NE(song, nullptr);
-    ASSERT_TRUE(wave_open(song));
+    auto refilled_to = [&](int32_t block) { return playing.refilled_to(block); };
     for (const uint32_t frame : {far_frame, near_frame, far_frame}) {
       SCOPED_TRACE(frame);
       ASSERT_TRUE(wave_play_from(frame));
@@ -215,7 +223,6 @@ TEST(WaveOutput, PlayingFromAFrameFillsTheRingFromThereAndRefillsOnTheStreamsGri
     }
     EXPECT_TRUE(wave_stop(song));
   }
-  headless_threads_available(true);
 }
 
 TEST(WaveOutput, ALostDeviceEndsTheThreadAndPlaysNoMore) {
