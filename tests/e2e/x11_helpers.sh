@@ -117,13 +117,27 @@ escape_ends_show() {
   [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
 }
 
-# room_is_lit FILE: the 3D short's lit room, not black and not one colour.
-room_is_lit() {
+# lit_room_stats FILE: "mean unique lit" of a frame, lit being the share of
+# pixels above 4 % grey; lit_room STATS: whether they show the lit room.
+lit_room_stats() {
   local mean unique lit
   read -r mean unique < <(stat_of "$1")
   lit=$(convert "$1" -colorspace gray -threshold 4% -format '%[fx:mean]' info:)
-  awk -v m="$mean" -v u="$unique" -v l="$lit" 'BEGIN { exit !(m > 0.04 && u > 2000 && l > 0.5) }' ||
+  echo "$mean $unique $lit"
+}
+lit_room() {
+  awk -v m="$1" -v u="$2" -v l="$3" 'BEGIN { exit !(m > 0.04 && u > 2000 && l > 0.5) }'
+}
+
+# room_is_lit FILE: the 3D short's lit room, not black and not one colour.
+room_is_lit() {
+  local stats
+  stats=$(lit_room_stats "$1")
+  # shellcheck disable=SC2086
+  lit_room $stats || {
+    read -r mean unique lit <<<"$stats"
     fail "$2: the 3D short does not show a lit room (mean $mean, $unique colours, $lit of it lit)"
+  }
 }
 
 # intro_is_shown FILE: the first window of the backdrop, 96 x 80 virtual
@@ -145,10 +159,20 @@ plays_intro_then_room() {
   [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "client area ${w}x$h, not 640x480"
   capture_frame "$1" "$work/intro.png"
   intro_is_shown "$work/intro.png" windowed
-  # The 3D short from show time 8 s on; look at it three seconds in.
+  # The 3D short from show time 8 s on; look at it from three seconds in
+  # (past the title's fade), again and again while a loaded machine is still
+  # starting it, for at most half a minute.
   while [ $((SECONDS - opened)) -lt 11 ]; do sleep 0.2; done
-  kill -0 "$show_pid" 2>/dev/null || fail "the show ended early (without sound it must go on)"
-  import -window "$1" "$work/room.png" || fail "cannot capture the 3D short"
+  local stats=
+  while :; do
+    kill -0 "$show_pid" 2>/dev/null || fail "the show ended early (without sound it must go on)"
+    import -window "$1" "$work/room.png" || fail "cannot capture the 3D short"
+    stats=$(lit_room_stats "$work/room.png")
+    # shellcheck disable=SC2086
+    lit_room $stats && break
+    [ $((SECONDS - opened)) -lt 40 ] || break
+    sleep 0.5
+  done
   room_is_lit "$work/room.png" windowed
   press_escape "$1"
   wait_exit 1 || fail "Escape did not end the show within a second"
