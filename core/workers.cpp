@@ -82,23 +82,43 @@ int32_t workers_start(int32_t count) {
 
 int32_t workers_count() { return active; }
 
+namespace {
+// A job begun and not yet finished (the caller's share still to take).
+bool job_open = false;
+bool job_on_caller = false;  // no workers: the caller runs every task in workers_finish
+}  // namespace
+
+void workers_begin(int32_t tasks, WorkerTask task, void* context) {
+  job_open = true;
+  job_tasks = tasks > 0 ? tasks : 0;
+  job_task = task;
+  job_context = context;
+  job_on_caller = active <= 1 || started == 0;
+  next_task.store(0, std::memory_order_relaxed);
+  if (job_on_caller) return;
+  job_active = active;
+  job_rounding = std::fegetround();
+  pending.store(started, std::memory_order_relaxed);
+  generation.fetch_add(1, std::memory_order_release);
+  generation.notify_all();
+}
+
+void workers_finish() {
+  if (!job_open) return;
+  job_open = false;
+  take_tasks();
+  if (job_on_caller) return;
+  for (int32_t p; (p = pending.load(std::memory_order_acquire)) != 0;) pending.wait(p, std::memory_order_acquire);
+}
+
 void workers_run(int32_t tasks, WorkerTask task, void* context) {
   if (tasks <= 0) return;
   if (active <= 1 || tasks == 1 || started == 0) {
     for (int32_t t = 0; t < tasks; ++t) task(t, context);
     return;
   }
-  job_tasks = tasks;
-  job_task = task;
-  job_context = context;
-  job_active = active;
-  job_rounding = std::fegetround();
-  next_task.store(0, std::memory_order_relaxed);
-  pending.store(started, std::memory_order_relaxed);
-  generation.fetch_add(1, std::memory_order_release);
-  generation.notify_all();
-  take_tasks();
-  for (int32_t p; (p = pending.load(std::memory_order_acquire)) != 0;) pending.wait(p, std::memory_order_acquire);
+  workers_begin(tasks, task, context);
+  workers_finish();
 }
 
 namespace {

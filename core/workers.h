@@ -24,6 +24,12 @@ int32_t workers_start(int32_t count);
 int32_t workers_count();
 
 using WorkerTask = void (*)(int32_t task, void* context);
+// A job in two halves: workers_begin hands the tasks to the workers and
+// returns at once, so that the caller can go on producing what the tasks
+// consume; workers_finish takes the caller's share of the tasks and returns
+// when all are done. No other job may run in between.
+void workers_begin(int32_t tasks, WorkerTask task, void* context);
+void workers_finish();
 // Runs task(i, context) for i = 0 .. tasks - 1, each exactly once, on the
 // calling thread and the workers; returns when all are done. Called from
 // one thread at a time (the main thread).

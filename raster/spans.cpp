@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cwchar>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -431,9 +432,9 @@ void draw_fill_flat(ScreenVertex* begin, ScreenVertex* end, Rows rows, PackedPix
 // call order: which rasterizer, its arguments by value (the tables they
 // point to stay unchanged until the frame is done) and a copy of the
 // polygon's vertices, which the caller overwrites with the next primitive.
-// Each band then replays the whole record, drawing only its own rows; the
-// bands cover disjoint rows, so every pixel sees the same operations in the
-// same order as in a whole draw.
+// Each band replays the whole record, drawing only its own rows, already
+// while the record is being written; the bands cover disjoint rows, so every
+// pixel sees the same operations in the same order as in a whole draw.
 
 enum class Kind : int32_t { lut16, darken, add_flat, blend_lights, add_ramp, add_texture, two_ramps, fill_flat };
 
@@ -456,8 +457,9 @@ size_t record_used = 0;
 size_t record_limit = RECORD_BYTES;
 bool deferring = false;
 
-void replay(Rows band) {
-  for (size_t at = 0; at < record_used;) {
+// Draws the band's rows of the commands from byte from to byte to.
+void replay(Rows band, size_t from, size_t to) {
+  for (size_t at = from; at < to;) {
     const Command* c = reinterpret_cast<const Command*>(record + at);
     at += static_cast<size_t>(c->bytes);
     if (c->end_row <= band.first || c->first_row >= band.end) continue;
@@ -490,20 +492,44 @@ void replay(Rows band) {
   }
 }
 
+// The bands draw the record while it is being written: the main thread
+// publishes how far the record is complete (and, at last, that it is
+// closed); each band draws what has been published and waits for more.
+constexpr uint64_t RECORD_CLOSED = 1ull << 63;
+constexpr size_t PUBLISH_BYTES = 32 * 1024;
+std::atomic<uint64_t> published{0};
+bool streaming = false;
+
 struct BandJob {
   int32_t bands;
   int32_t height;
 };
+BandJob band_job;
 
 void replay_band(int32_t band, void* context) {
   const BandJob* job = static_cast<const BandJob*>(context);
   const int64_t h = job->height;
-  replay(Rows{static_cast<int32_t>(h * band / job->bands), static_cast<int32_t>(h * (band + 1) / job->bands)});
+  const Rows rows{static_cast<int32_t>(h * band / job->bands), static_cast<int32_t>(h * (band + 1) / job->bands)};
+  size_t at = 0;
+  for (;;) {
+    const uint64_t state = published.load(std::memory_order_acquire);
+    const size_t upto = static_cast<size_t>(state & ~RECORD_CLOSED);
+    replay(rows, at, upto);
+    at = upto;
+    if (state & RECORD_CLOSED) return;
+    published.wait(state, std::memory_order_acquire);
+  }
 }
 
-// Draws everything recorded so far and empties the record.
-void replay_all() {
-  if (record_used == 0) return;
+void publish(uint64_t state) {
+  published.store(state, std::memory_order_release);
+  published.notify_all();
+}
+
+// Starts the bands on an empty record.
+void bands_start() {
+  record_used = 0;
+  published.store(0, std::memory_order_relaxed);
   const int32_t threads = workers_count();
   // Several bands per thread, taken in turn, even out the uneven cost of
   // the frame's rows; each band walks the polygons that reach it from their
@@ -512,9 +538,17 @@ void replay_all() {
   const int32_t most = viewport.height / RASTER_BAND_MIN_ROWS;
   if (bands > most) bands = most;
   if (bands < 1) bands = 1;
-  BandJob job{bands, viewport.height};
-  workers_run(bands, replay_band, &job);
-  record_used = 0;
+  band_job = BandJob{bands, viewport.height};
+  workers_begin(bands, replay_band, &band_job);
+  streaming = true;
+}
+
+// Closes the record and returns when every band has drawn all of it.
+void bands_finish() {
+  if (!streaming) return;
+  publish(static_cast<uint64_t>(record_used) | RECORD_CLOSED);
+  workers_finish();
+  streaming = false;
 }
 
 // A record for a polygon of the given vertex bytes, or null when the
@@ -534,14 +568,14 @@ Command* record_polygon(Kind kind, ScreenVertex* begin, ScreenVertex* end, int32
   const int32_t first_row = floor_int(top), end_row = floor_int(bottom);
   if (end_row <= first_row) return nullptr;
   const size_t bytes = (sizeof(Command) + vertex_bytes + 7) & ~static_cast<size_t>(7);
-  if (!record) {
-    record = static_cast<uint8_t*>(plat_alloc_zeroed(RECORD_BYTES));
-    if (!record) {
-      std::fprintf(stderr, "tarnis: no memory for the frame's drawing record\n");
-      plat_exit(3);
-    }
+  if (record_used + bytes > record_limit) {
+    // Full: the bands draw what is there, then start over on an empty record.
+    bands_finish();
+    bands_start();
+  } else if (record_used - static_cast<size_t>(published.load(std::memory_order_relaxed)) >= PUBLISH_BYTES) {
+    // Every earlier command is complete: its caller has set its arguments.
+    publish(record_used);
   }
-  if (record_used + bytes > record_limit) replay_all();
   Command* c = reinterpret_cast<Command*>(record + record_used);
   record_used += bytes;
   *c = Command{};
@@ -614,7 +648,14 @@ void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour
 }
 
 void raster_bands_begin() {
-  record_used = 0;
+  if (!record) {
+    record = static_cast<uint8_t*>(plat_alloc_zeroed(RECORD_BYTES));
+    if (!record) {
+      std::fprintf(stderr, "tarnis: no memory for the frame's drawing record\n");
+      plat_exit(3);
+    }
+  }
+  bands_start();
   deferring = true;
 }
 
@@ -623,6 +664,6 @@ void raster_bands_record_limit(size_t bytes) {
 }
 
 void raster_bands_end() {
-  replay_all();
+  bands_finish();
   deferring = false;
 }

@@ -57,19 +57,21 @@ void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour
 
 // Drawing the frame in bands across the render workers. Between begin and
 // end the rasterizers above record each call (the arguments and a copy of
-// the polygon) instead of drawing; end draws the record, the frame split
-// into bands of rows that the workers (core/workers.h) draw in parallel,
-// and returns when every band is done. The result is the same, pixel for
-// pixel, as drawing each call at once: each band replays every call in
-// order, restricted to its rows, with the edges walked from each polygon's
-// top exactly as a whole draw walks them. Everything the recorded calls
-// point to (textures, tables, the frame) must stay unchanged until end; the
-// record draws itself early when it is full, so it never runs out.
+// the polygon) instead of drawing; the frame split into bands of rows, the
+// workers (core/workers.h) draw the record in parallel while it grows, and
+// end returns when every band has drawn all of it. The result is the same,
+// pixel for pixel, as drawing each call at once: each band replays every
+// call in order, restricted to its rows, with the edges walked from each
+// polygon's top exactly as a whole draw walks them. Until end, everything
+// the recorded calls point to (textures, tables) must stay unchanged and
+// nothing else may touch the frame; when the record is full, the bands
+// finish it and start over on an empty one, so it never runs out.
 void raster_bands_begin();
 void raster_bands_end();
-// The record is drawn whenever the next call would take it past this many
-// bytes (at most and by default 4 MiB; tests make it small).
+// The record counts as full when the next call would take it past this many
+// bytes (at most and by default 4 MiB, about eight times the largest frame's
+// record; tests make it small).
 void raster_bands_record_limit(size_t bytes);
 // Bands per render thread, and the fewest rows a band has.
-constexpr int32_t RASTER_BANDS_PER_THREAD = 4;
+constexpr int32_t RASTER_BANDS_PER_THREAD = 8;
 constexpr int32_t RASTER_BAND_MIN_ROWS = 16;
