@@ -4,13 +4,17 @@
 #include <cfenv>
 #include <cstdio>
 
+#include "core/wait_word.h"
 #include "platform/platform.h"
 
 namespace {
 
 // Worker threads started so far, and those that have entered their loop.
 int32_t started = 0;
-std::atomic<int32_t> ready{0};
+// The words the workers wait on live as long as the threads do: never
+// destroyed, since a condition variable cannot be torn down under a waiter
+// (the process would hang at its exit).
+WaitWord& ready = *new WaitWord;
 // Threads taking part in jobs, the main thread included.
 int32_t active = 1;
 bool told = false;
@@ -19,8 +23,8 @@ bool told = false;
 // generation on; every worker thread (taking part or not) answers each
 // generation exactly once by counting pending down, and the main thread
 // writes the next job only after pending has reached 0.
-std::atomic<uint32_t> generation{0};
-std::atomic<int32_t> pending{0};
+WaitWord& generation = *new WaitWord;
+WaitWord& pending = *new WaitWord;
 std::atomic<int32_t> next_task{0};
 int32_t job_tasks = 0;
 int job_rounding = FE_DOWNWARD;
@@ -39,19 +43,17 @@ void take_tasks() {
 int worker_body() {
   // The generation is read before the thread counts itself ready: no job
   // can begin before then, so the thread answers every job from the next one.
-  uint32_t seen = generation.load(std::memory_order_acquire);
+  uint32_t seen = wait_word_get(&generation);
   // Ids 1.. in the order the threads come up; the main thread is 0.
-  const int32_t id = ready.fetch_add(1, std::memory_order_acq_rel) + 1;
-  ready.notify_all();
+  const int32_t id = static_cast<int32_t>(ready.value.fetch_add(1, std::memory_order_acq_rel)) + 1;
+  wait_word_wake(&ready);
   for (;;) {
-    uint32_t g;
-    while ((g = generation.load(std::memory_order_acquire)) == seen) generation.wait(seen, std::memory_order_acquire);
-    seen = g;
+    seen = wait_word_wait(&generation, seen);
     if (id < job_active) {
       if (std::fegetround() != job_rounding) std::fesetround(job_rounding);
       take_tasks();
     }
-    if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.notify_one();
+    if (pending.value.fetch_sub(1, std::memory_order_acq_rel) == 1) wait_word_wake(&pending);
   }
 }
 
@@ -70,7 +72,7 @@ int32_t workers_start(int32_t count) {
   }
   // No job runs while the new threads come up: each one reads the current
   // generation as seen before the next job moves it on.
-  for (int32_t r; (r = ready.load(std::memory_order_acquire)) < started;) ready.wait(r, std::memory_order_acquire);
+  for (uint32_t r; (r = wait_word_get(&ready)) < static_cast<uint32_t>(started);) wait_word_wait(&ready, r);
   active = started + 1 < count ? started + 1 : count;
   if (refused && !told) {
     told = true;
@@ -98,9 +100,9 @@ void workers_begin(int32_t tasks, WorkerTask task, void* context) {
   if (job_on_caller) return;
   job_active = active;
   job_rounding = std::fegetround();
-  pending.store(started, std::memory_order_relaxed);
-  generation.fetch_add(1, std::memory_order_release);
-  generation.notify_all();
+  pending.value.store(static_cast<uint32_t>(started), std::memory_order_relaxed);
+  generation.value.fetch_add(1, std::memory_order_release);
+  wait_word_wake(&generation);
 }
 
 void workers_finish() {
@@ -108,7 +110,7 @@ void workers_finish() {
   job_open = false;
   take_tasks();
   if (job_on_caller) return;
-  for (int32_t p; (p = pending.load(std::memory_order_acquire)) != 0;) pending.wait(p, std::memory_order_acquire);
+  for (uint32_t p; (p = wait_word_get(&pending)) != 0;) wait_word_wait(&pending, p);
 }
 
 void workers_run(int32_t tasks, WorkerTask task, void* context) {

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cwchar>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "core/fpmath.h"
+#include "core/wait_word.h"
 #include "core/workers.h"
 #include "platform/platform.h"
 
@@ -495,9 +495,9 @@ void replay(Rows band, size_t from, size_t to) {
 // The bands draw the record while it is being written: the main thread
 // publishes how far the record is complete (and, at last, that it is
 // closed); each band draws what has been published and waits for more.
-constexpr uint64_t RECORD_CLOSED = 1ull << 63;
+constexpr uint32_t RECORD_CLOSED = 1u << 31;  // the record is far smaller than 2 GiB
 constexpr size_t PUBLISH_BYTES = 32 * 1024;
-std::atomic<uint64_t> published{0};
+WaitWord& published = *new WaitWord;  // never destroyed: workers may wait on it at exit
 bool streaming = false;
 
 struct BandJob {
@@ -512,24 +512,21 @@ void replay_band(int32_t band, void* context) {
   const Rows rows{static_cast<int32_t>(h * band / job->bands), static_cast<int32_t>(h * (band + 1) / job->bands)};
   size_t at = 0;
   for (;;) {
-    const uint64_t state = published.load(std::memory_order_acquire);
+    const uint32_t state = wait_word_get(&published);
     const size_t upto = static_cast<size_t>(state & ~RECORD_CLOSED);
     replay(rows, at, upto);
     at = upto;
     if (state & RECORD_CLOSED) return;
-    published.wait(state, std::memory_order_acquire);
+    wait_word_wait(&published, state);
   }
 }
 
-void publish(uint64_t state) {
-  published.store(state, std::memory_order_release);
-  published.notify_all();
-}
+void publish(uint32_t state) { wait_word_set(&published, state); }
 
 // Starts the bands on an empty record.
 void bands_start() {
   record_used = 0;
-  published.store(0, std::memory_order_relaxed);
+  published.value.store(0, std::memory_order_relaxed);
   const int32_t threads = workers_count();
   // Several bands per thread, taken in turn, even out the uneven cost of
   // the frame's rows; each band walks the polygons that reach it from their
@@ -546,7 +543,7 @@ void bands_start() {
 // Closes the record and returns when every band has drawn all of it.
 void bands_finish() {
   if (!streaming) return;
-  publish(static_cast<uint64_t>(record_used) | RECORD_CLOSED);
+  publish(static_cast<uint32_t>(record_used) | RECORD_CLOSED);
   workers_finish();
   streaming = false;
 }
@@ -572,9 +569,9 @@ Command* record_polygon(Kind kind, ScreenVertex* begin, ScreenVertex* end, int32
     // Full: the bands draw what is there, then start over on an empty record.
     bands_finish();
     bands_start();
-  } else if (record_used - static_cast<size_t>(published.load(std::memory_order_relaxed)) >= PUBLISH_BYTES) {
+  } else if (record_used - published.value.load(std::memory_order_relaxed) >= PUBLISH_BYTES) {
     // Every earlier command is complete: its caller has set its arguments.
-    publish(record_used);
+    publish(static_cast<uint32_t>(record_used));
   }
   Command* c = reinterpret_cast<Command*>(record + record_used);
   record_used += bytes;
