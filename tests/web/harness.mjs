@@ -32,7 +32,13 @@ export async function serve(root) {
     }
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((done) => server.close(done)) };
+  // Closing also drops the connections a browser keeps open, which would
+  // otherwise hold the server up.
+  const close = () => new Promise((done) => {
+    server.close(done);
+    server.closeAllConnections();
+  });
+  return { url: `http://127.0.0.1:${server.address().port}/`, close };
 }
 
 // Debian's Chromium: TARNIS_CHROMIUM, else the first of its names on PATH.
