@@ -87,26 +87,36 @@ void player_key(int32_t key) {
 
 bool player_paused() { return timeline_held(); }
 
-void player_run() {
+void player_begin() {
   sound_on = !show_options.mute;
   ended = false;
   timeline_begin();
   if (show_options.start_ms > 0 && !timeline_seek(show_options.start_ms)) ended = true;
-  while (!ended) {
-    if (timeline_held()) {
-      // Paused: the program sleeps, looking at the window's events now and
-      // then; the held frame is shown again only where the system lost it.
-      plat_sleep_ms(PLAYER_PAUSED_SLEEP_MS);
-      dd_idle(display_desc.pixels);
-      if (quit_requested) plat_exit(0);
-    } else if (!timeline_step()) {
-      break;
-    }
-    if (!told_lost && music_device_lost()) {
-      told_lost = true;
-      std::fprintf(stderr, "tarnis: the sound device stopped working; the show goes on without sound\n");
-    }
-    for (int32_t key = dd_next_key(); key != 0 && !ended; key = dd_next_key()) player_key(key);
+}
+
+bool player_frame() {
+  if (ended) return false;
+  if (timeline_held()) {
+    // Paused: the program sleeps, looking at the window's events now and
+    // then; the held frame is shown again only where the system lost it.
+    plat_sleep_ms(PLAYER_PAUSED_SLEEP_MS);
+    dd_idle(display_desc.pixels);
+    if (quit_requested) plat_exit(0);
+  } else if (!timeline_step()) {
+    ended = true;
+    return false;
+  }
+  if (!told_lost && music_device_lost()) {
+    told_lost = true;
+    std::fprintf(stderr, "tarnis: the sound device stopped working; the show goes on without sound\n");
+  }
+  for (int32_t key = dd_next_key(); key != 0 && !ended; key = dd_next_key()) player_key(key);
+  return !ended;
+}
+
+void player_run() {
+  player_begin();
+  while (player_frame()) {
   }
   plat_exit(0);
 }

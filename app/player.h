@@ -12,8 +12,15 @@ constexpr int32_t PLAYER_JUMP_MS = 10000;
 constexpr uint32_t PLAYER_PAUSED_SLEEP_MS = 30;
 
 // Starts the timeline (at show_options.start_ms) and plays it to its end,
-// then ends the process with exit code 0.
+// then ends the process with exit code 0: player_begin, then player_frame
+// until it says the show is over.
 [[noreturn]] void player_run();
+// The same a frame at a time, for a host that owns the frame loop (the
+// browser): player_begin once, then player_frame once per frame, which
+// shows one frame (or, paused, only looks at the window), takes the viewer's
+// keys and says whether the show goes on.
+void player_begin();
+bool player_frame();
 // One key of the controls (a code from dd_next_key); other keys do nothing.
 void player_key(int32_t key);
 // True while paused.

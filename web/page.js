@@ -5,6 +5,7 @@
 // Parameters, as on the command line:
 //   size=640x480   one of the five sizes       windowed=1  in the page, not fullscreen
 //   mute=1         no sound                    autostart=1 start without waiting for "Demo"
+//   start=30       begin at that show time (seconds)
 //   fps=30         a frame clock: every frame moves the show by exactly 1/30 s
 //                  (as tarnis-capture records it), however fast the machine draws
 (function () {
@@ -39,6 +40,8 @@
   }
   if (params.get('windowed') === '1') form.elements.windowed.checked = true;
   const mute = params.get('mute') === '1';
+  const startMs = Math.round(1000 * Number(params.get('start') || 0));
+  if (params.has('start') && !(startMs >= 0)) note('start needs a show time in seconds, not ' + params.get('start') + '.');
   const fps = Number(params.get('fps') || 0);
   if (params.has('fps') && !(Number.isInteger(fps) && fps >= 1 && fps <= 1000)) {
     note('fps needs a whole number from 1 to 1000, not ' + params.get('fps') + '.');
@@ -121,7 +124,7 @@
     }
     if (fps) tarnis.webPlatform.useFrameClock(fps);
     try {
-      if (!tarnis._web_start(width, height, windowed ? 1 : 0)) {
+      if (!tarnis._web_start(width, height, windowed ? 1 : 0, startMs >= 0 ? startMs : 0, mute ? 1 : 0, fps)) {
         note('The show cannot start at ' + width + 'x' + height + '.');
         return;
       }

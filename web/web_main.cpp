@@ -1,11 +1,14 @@
 // Entry of the show in a browser. The page asks for the choices, then calls
 // web_start once and web_frame once per animation frame: the same start-up
-// and timeline as the native program, one frame per call, with the music's
-// ring refilled after every frame (the page has no thread to do it).
+// and player as the native program (its keys too), one frame per call, with
+// the music's ring refilled after every frame (the page has no thread to do
+// it).
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 
+#include "app/options.h"
+#include "app/player.h"
 #include "app/setup_dialog.h"
 #include "app/startup.h"
 #include "app/timeline.h"
@@ -37,19 +40,26 @@ void pass_on_mixed_blocks(int32_t from) {
 extern "C" {
 
 // Starts the show at one of the five sizes, in the page (in_window 1) or in
-// the browser's fullscreen. 0 for a size the show does not offer.
-EMSCRIPTEN_KEEPALIVE int web_start(int32_t width, int32_t height, int32_t in_window) {
+// the browser's fullscreen, at show time start_ms, without sound (mute 1)
+// until the viewer asks for it. frame_hz gives the grid of frame times a
+// jump reproduces when the page runs a frame clock (0: the screen's 60).
+// 0 for a size the show does not offer.
+EMSCRIPTEN_KEEPALIVE int web_start(int32_t width, int32_t height, int32_t in_window, int32_t start_ms, int32_t mute,
+                                   int32_t frame_hz) {
   bool offered = false;
   for (const ResolutionSize& size : resolution_sizes) offered = offered || (size.width == width && size.height == height);
-  if (!offered) return 0;
+  if (!offered || start_ms < 0) return 0;
   display_desc.width = width;
   display_desc.height = height;
   windowed = in_window ? 1 : 0;
+  show_options.start_ms = start_ms;
+  show_options.mute = mute != 0;
   // WebAssembly computes in round-to-nearest only: these are the show's
   // nearest frames, asked for as such.
   show_numbers = SHOW_ROUND_NEAREST;
   app_start();
-  timeline_begin();
+  if (frame_hz > 0) timeline_frame_hz = frame_hz;
+  player_begin();
   return 1;
 }
 
@@ -63,7 +73,7 @@ EMSCRIPTEN_KEEPALIVE void web_refill() {
 // One frame of the show, then the music's refill. Ends the show (plat_exit)
 // after its last frame.
 EMSCRIPTEN_KEEPALIVE void web_frame() {
-  const bool goes_on = timeline_step();
+  const bool goes_on = player_frame();
   web_refill();
   if (!goes_on) plat_exit(0);
 }

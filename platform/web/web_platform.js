@@ -12,16 +12,18 @@ Module.webPlatform = (function () {
   // Milliseconds of performance.now, held still while the page is hidden, so
   // that the show goes on where it was when the page comes back. With a
   // frame clock (useFrameClock) the time moves by exactly one frame's time
-  // per frame shown instead, as in the capture tool: frame k is drawn at
-  // floor(k * 1000 / fps) whatever the machine's speed.
+  // per frame instead, as in the capture tool: the clock reads
+  // floor(k * 1000 / fps) during the k-th frame since the start (0 before
+  // the first), so frame k shows that time whatever the machine's speed.
   let origin = performance.now();
   let heldAt = null;
   let frameClockFps = 0;
+  let frameClockFrames = 0;
   let presented = 0;
 
   P.useFrameClock = (fps) => { frameClockFps = fps; };
   P.nowMs = () => {
-    if (frameClockFps) return Math.floor(presented * 1000 / frameClockFps);
+    if (frameClockFps) return Math.floor(frameClockFrames * 1000 / frameClockFps);
     return (heldAt !== null ? heldAt : performance.now()) - origin;
   };
   function holdClock(hold) {
@@ -237,6 +239,7 @@ Module.webPlatform = (function () {
       const begin = performance.now();
       try {
         do {
+          ++frameClockFrames;
           Module._web_frame();
         } while (frameClockFps && P.ended === null && performance.now() - begin < 40);
       } catch (e) {

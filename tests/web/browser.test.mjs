@@ -183,18 +183,45 @@ test('"Demo" without "Windowed" fills the browser\'s fullscreen at 4:3, and leav
   await page.close();
 });
 
-test('on the frame clock the page shows the round-to-nearest golden frames', async () => {
-  // Golden frame j is the frame shown (j + 1)-th: the first frame repeats time 0.
-  const wanted = [60, 300, 900];
-  for (const j of wanted) assert.ok(golden.frames.has(j), `golden frame ${j}`);
-  const page = await open(`?size=${goldenSize}&windowed=1&mute=1&autostart=1&fps=${goldenFps}`, {
-    beforeScripts: `window.tarnisHooks = { digests: {}, presented(k, canvas) {
-      if (${JSON.stringify(wanted)}.includes(k - 1)) this.digests[k - 1] = testing.fnv(testing.canvasPixels(), true);
-    } };`,
-  });
-  await waitFor(page, (x) => x.frames > wanted.at(-1) + 1, `frame ${wanted.at(-1)}`, 30000);
-  const got = await page.evaluate(() => window.tarnisHooks.digests);
-  for (const j of wanted) assert.equal(got[j], golden.frames.get(j).digest, `frame ${j} at ${golden.frames.get(j).ms} ms`);
+test('on the frame clock the page shows the round-to-nearest golden frames, from the start and from 30 s', async () => {
+  // Golden frame j is the j-th frame shown from the start, or the k-th after
+  // a start at golden frame j - k (a jump shows the frames of a run from the
+  // start); the first few frames after a start are checked too.
+  const cases = [
+    { start: 0, frames: [60, 300, 900] },
+    { start: 30, frames: [900, 901, 902, 1200] },
+  ];
+  for (const c of cases) {
+    const first = c.start * goldenFps;
+    for (const j of c.frames) assert.ok(golden.frames.has(j), `golden frame ${j}`);
+    const page = await open(`?size=${goldenSize}&windowed=1&mute=1&autostart=1&fps=${goldenFps}&start=${c.start}`, {
+      beforeScripts: `window.tarnisHooks = { digests: {}, presented(k, canvas) {
+        if (${JSON.stringify(c.frames)}.includes(k + ${first})) this.digests[k + ${first}] = testing.fnv(testing.canvasPixels(), true);
+      } };`,
+    });
+    await waitFor(page, (x) => x.frames > c.frames.at(-1) - first, `frame ${c.frames.at(-1)}`, 30000);
+    const got = await page.evaluate(() => window.tarnisHooks.digests);
+    for (const j of c.frames) {
+      assert.equal(got[j], golden.frames.get(j).digest, `start ${c.start}: frame ${j} at ${golden.frames.get(j).ms} ms`);
+    }
+    await page.close();
+  }
+});
+
+test('the player\'s keys in the page: Space holds the show, Right jumps ten seconds, Space goes on', async () => {
+  const page = await open('?size=320x240&windowed=1&mute=1&autostart=1');
+  await waitFor(page, (x) => x.nowMs > 1000, 'the show');
+  await page.keyboard.press('Space');
+  await sleep(100);
+  const held = await state(page);
+  await sleep(700);
+  assert.equal((await state(page)).nowMs, held.nowMs, 'the clock stands while paused');
+  await page.keyboard.press('ArrowRight');
+  await sleep(100);
+  assert.equal((await state(page)).nowMs, held.nowMs + 10000, 'ten seconds on');
+  await page.keyboard.press('Space');
+  await waitFor(page, (x) => x.nowMs > held.nowMs + 10200, 'the show to go on');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 
@@ -205,7 +232,7 @@ test('the ring played by the AudioWorklet gives the mixer\'s samples, refilled o
     const t = await window.tarnisPage.ready;
     const context = new OfflineAudioContext(2, 44100 * seconds, 44100);
     await t.webPlatform.prepareAudio(context);
-    t._web_start(320, 240, 1);
+    t._web_start(320, 240, 1, 0, 0, 0);
     // The page's frames would refill the ring; here a refill every quarter second.
     for (let q = 1; q < seconds * 4; ++q) context.suspend(q / 4).then(() => { t._web_refill(); context.resume(); });
     const out = await context.startRendering();
