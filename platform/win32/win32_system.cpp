@@ -12,7 +12,14 @@
 
 uint32_t plat_ticks_ms() { return GetTickCount(); }
 
-void plat_sleep_ms(uint32_t ms) { Sleep(ms); }
+void plat_sleep_ms(uint32_t ms) {
+  // Sleeps of a few milliseconds (the pacing of windowed frames) need the
+  // system's finest timer; without it a sleep lasts a whole 15.6 ms tick.
+  // The system puts the resolution back when the process ends.
+  static const bool fine_timer = timeBeginPeriod(1) == TIMERR_NOERROR;
+  (void)fine_timer;
+  Sleep(ms);
+}
 
 void plat_exit(int code) {
   std::fflush(nullptr);
