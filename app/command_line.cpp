@@ -21,7 +21,7 @@ const char* const command_line_usage =
     "  --windowed       in a window of the frame's size\n"
     "  --fullscreen     on the whole screen (the default)\n"
     "  --wide           a frame that is not 4:3 shows a wider view instead of black bars\n"
-    "  --threads N      render threads, 1 to 256 (default: one per core)\n"
+    "  --threads N      render threads, 1 to 256 (default: as many as keep up, up to one per core)\n"
     "  --mute           without sound (M switches it on)\n"
     "  --start SECONDS  start at that show time; 0 is the intro's first frame\n"
     "  --unthrottled    frames back to back instead of once per screen refresh\n"

@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "app/timeline.h"
 #include "core/clock.h"
+#include "core/workers.h"
 #include "display/display.h"
 #include "display/display_desc.h"
 #include "music/music.h"
@@ -18,6 +19,27 @@ bool shown_while_held = false;  // a jump while paused showed its frame
 bool ended = false;             // the last frame has been shown
 bool told_no_device = false;
 bool told_lost = false;
+int32_t fit_frames = 0;  // frames drawn since the threads were last fitted
+int32_t fit_work_ms = 0;  // their drawing time
+
+// More threads draw a frame sooner but cost more processor time in all; a
+// paced show needs only as many as keep each frame well inside its refresh
+// interval. Bands give the same pixels on any number of threads.
+void fit_threads() {
+  if (!timeline_paced || show_options.threads > 0 || timeline_held()) return;
+  fit_work_ms += timeline_frame_work_ms;
+  if (++fit_frames < PLAYER_FIT_FRAMES) return;
+  const int32_t threads = workers_count();
+  const int64_t budget = static_cast<int64_t>(PLAYER_FIT_FRAMES) * 1000 * PLAYER_WORK_SHARE / 100 / timeline_frame_hz;
+  // The work of one thread alone, over the budget, rounded up.
+  int64_t needed = (static_cast<int64_t>(fit_work_ms) * threads + budget - 1) / budget;
+  const int32_t cores = plat_cpu_count();
+  if (needed < 1) needed = 1;
+  if (needed > cores) needed = cores;
+  if (needed != threads) workers_start(static_cast<int32_t>(needed));
+  fit_frames = 0;
+  fit_work_ms = 0;
+}
 
 int64_t music_frame_now() { return music_frame_at_ms(demo_clock.now_ms); }
 
@@ -105,6 +127,8 @@ bool player_frame() {
   } else if (!timeline_step()) {
     ended = true;
     return false;
+  } else {
+    fit_threads();
   }
   if (!told_lost && music_device_lost()) {
     told_lost = true;

@@ -10,6 +10,11 @@
 constexpr int32_t PLAYER_JUMP_MS = 10000;
 // How long the paused player sleeps between looks at the window.
 constexpr uint32_t PLAYER_PAUSED_SLEEP_MS = 30;
+// Paced, without a thread count on the command line, the player draws with
+// as few render threads as keep a frame's drawing within this share (in
+// percent) of the refresh interval, looking again every so many frames.
+constexpr int32_t PLAYER_WORK_SHARE = 60;
+constexpr int32_t PLAYER_FIT_FRAMES = 30;
 
 // Starts the timeline (at show_options.start_ms) and plays it to its end,
 // then ends the process with exit code 0: player_begin, then player_frame

@@ -12,11 +12,13 @@
 int32_t timeline_phase = TIMELINE_INTRO;
 int32_t timeline_frame_hz = 60;
 bool timeline_paced = false;
+int32_t timeline_frame_work_ms = 0;
 
 namespace {
 
 bool clock_held = false;
 int32_t held_ms = 0;  // the show time the held clock reads
+uint32_t frame_began = 0;  // tick count when the current frame began
 
 void clear_frame() {
   fb_clear(viewport.frame_buffer, static_cast<size_t>(viewport.width) * viewport.height * 4);
@@ -111,6 +113,7 @@ int app_end_frame() {
   demo_clock.now_ms = clock_reading();
   dd_update(display_desc.pixels);
   if (quit_requested) plat_exit(0);
+  timeline_frame_work_ms = static_cast<int32_t>(plat_ticks_ms() - frame_began);
   // Paced, the next frame waits for its place on the refresh grid and takes
   // its time from the clock then, so that it is shown at about the time it
   // is drawn for.
@@ -122,6 +125,7 @@ int app_end_frame() {
       demo_clock.now_ms = clock_reading();
     }
   }
+  frame_began = plat_ticks_ms();
   return 0;
 }
 
@@ -132,6 +136,7 @@ void timeline_begin() {
   clock.now_ms = 0;
   clock.phase_start_ms = clock.now_ms;
   clock.start_tick = plat_ticks_ms();
+  frame_began = clock.start_tick;
 }
 
 bool timeline_step() {
@@ -183,6 +188,7 @@ bool timeline_seek(int32_t show_ms) {
   } else {
     clock.start_tick = plat_ticks_ms() - static_cast<uint32_t>(clock.now_ms);
   }
+  frame_began = plat_ticks_ms();  // the replay is not the next frame's work
   return goes_on;
 }
 
@@ -218,6 +224,7 @@ void timeline_hold(bool hold) {
     held_ms = demo_clock.now_ms;
   } else {
     demo_clock.start_tick = plat_ticks_ms() - static_cast<uint32_t>(held_ms);
+    frame_began = plat_ticks_ms();
   }
   clock_held = hold;
 }

@@ -56,6 +56,9 @@ int32_t timeline_length_ms(int32_t hz);
 // the grid of timeline_frame_hz, so that frames are shown at most once per
 // refresh of the screen; otherwise frames follow each other at once.
 extern bool timeline_paced;
+// How long the last frame took to draw and show, in milliseconds of the
+// tick count, without its wait for the next frame time.
+extern int32_t timeline_frame_work_ms;
 // Stops the show's clock at the reading the next frame will show, or lets it
 // run on from there; a jump while held moves the held reading.
 void timeline_hold(bool hold);

@@ -11,6 +11,7 @@
 
 #include "core/arena.h"
 #include "core/clock.h"
+#include "core/workers.h"
 #include "app/options.h"
 #include "app/player.h"
 #include "app/setup_dialog.h"
@@ -336,4 +337,45 @@ TEST_F(PlayerTest, FramesArePacedToTheRefreshUnlessTheDisplayWaitsOrTheyAreLate)
     EXPECT_EQ(timeline_frame_hz, c.hz);
     EXPECT_EQ(phase_times(0, 6), c.times);
   }
+}
+
+// Paced, the player keeps as few render threads as draw a frame within 60 %
+// of the refresh interval (looking every 30 frames): frames that take a fifth
+// of it end on one thread, frames that grow longer than the interval go back
+// to every core; a count given on the command line, or frames back to back,
+// keep their threads.
+TEST_F(PlayerTest, PacedFramesDrawOnAsFewThreadsAsKeepUpWithTheRefresh) {
+  struct Case {
+    const char* what;
+    int32_t heavy_from;  // shown frame from which a frame takes 10 ms instead of 1
+    int32_t threads_option;
+    bool unthrottled;
+    int32_t threads_at_end;
+  };
+  const Case cases[] = {
+      {"light frames", 1000, 0, false, 1},
+      {"frames that grow longer than the refresh", 31, 0, false, 6},
+      {"a count given", 1000, 3, false, 3},
+      {"unthrottled", 1000, 0, true, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    headless_wave_available(false);
+    headless_set_cpu_count(6);
+    headless_display_set_refresh(200, false);  // a frame every 5 ms
+    headless_sleep_advances_clock(true);
+    show_options.threads = c.threads_option;
+    show_options.unthrottled = c.unthrottled;
+    draw_ms = 1;
+    const int32_t heavy_from = c.heavy_from;
+    script = [heavy_from](size_t i) {
+      if (static_cast<int32_t>(i) >= heavy_from) draw_ms = 10;
+      if (i == 62) press(PLAT_KEY_ESCAPE);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(workers_count(), c.threads_at_end);
+  }
+  headless_set_cpu_count(0);
+  workers_start(1);
 }
