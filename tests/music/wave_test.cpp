@@ -93,7 +93,6 @@ TEST(WaveOutput, PreFillsTheRingAndRemixesEveryPlayedBlock) {
     const PlayingRing playing(threads);
     Song* song = playing.song;
     ASSERT_NE(song, nullptr);
-    auto refilled_to = [&](int32_t block) { return playing.refilled_to(block); };
     EXPECT_EQ(thread_exited.load(), threads ? 0 : 1);
     EXPECT_TRUE(headless_wave_playing());
     EXPECT_EQ(headless_wave_buffer(), pcm_ring);
@@ -104,15 +103,15 @@ TEST(WaveOutput, PreFillsTheRingAndRemixesEveryPlayedBlock) {
 
     // Right after the start the device plays block 0: nothing to re-mix.
     std::this_thread::sleep_for(threads ? 30ms : 0ms);
-    EXPECT_TRUE(refilled_to(0));
+    EXPECT_TRUE(playing.refilled_to(0));
 
     headless_wave_set_position(884 * 4 + 8);
-    ASSERT_TRUE(refilled_to(1));
+    ASSERT_TRUE(playing.refilled_to(1));
     EXPECT_TRUE(std::equal(ring, ring + 2 * 884, expected.begin() + 2 * lap));
 
     // A position one lap on (the device's counter does not wrap with the ring).
     headless_wave_set_position(353600 + 4 * 884 * 4);
-    ASSERT_TRUE(refilled_to(4));
+    ASSERT_TRUE(playing.refilled_to(4));
     EXPECT_TRUE(std::equal(ring + 2 * 884, ring + 2 * 4 * 884, expected.begin() + 2 * (lap + 884)));
 
     EXPECT_TRUE(wave_stop(song));
@@ -192,7 +191,6 @@ TEST(WaveOutput, PlayingFromAFrameFillsTheRingFromThereAndRefillsOnTheStreamsGri
     const PlayingRing playing(threads);
     Song* song = playing.song;
     ASSERT_NE(song, nullptr);
-    auto refilled_to = [&](int32_t block) { return playing.refilled_to(block); };
     for (const uint32_t frame : {far_frame, near_frame, far_frame}) {
       SCOPED_TRACE(frame);
       ASSERT_TRUE(wave_play_from(frame));
@@ -207,7 +205,7 @@ TEST(WaveOutput, PlayingFromAFrameFillsTheRingFromThereAndRefillsOnTheStreamsGri
       // Once the device is past the first block boundary, the first slot holds
       // the stream one lap on: the end of the ring and its first frames.
       headless_wave_set_position((block - into_block) * 4);
-      ASSERT_TRUE(refilled_to(1));
+      ASSERT_TRUE(playing.refilled_to(1));
       EXPECT_TRUE(ring_holds(lap - into_block, into_block, stream, frame + lap - into_block));
       EXPECT_TRUE(ring_holds(0, block - into_block, stream, frame + lap));
       EXPECT_TRUE(ring_holds(block - into_block, 100, stream, frame + block - into_block));
