@@ -13,7 +13,7 @@ constexpr uint32_t PLAYER_PAUSED_SLEEP_MS = 30;
 // Paced, without a thread count on the command line, the player draws with
 // as few render threads as keep a frame's drawing within this share (in
 // percent) of the refresh interval, looking again every so many frames.
-constexpr int32_t PLAYER_WORK_SHARE = 60;
+constexpr int32_t PLAYER_WORK_SHARE = 75;
 constexpr int32_t PLAYER_FIT_FRAMES = 30;
 
 // Starts the timeline (at show_options.start_ms) and plays it to its end,

@@ -339,7 +339,7 @@ TEST_F(PlayerTest, FramesArePacedToTheRefreshUnlessTheDisplayWaitsOrTheyAreLate)
   }
 }
 
-// Paced, the player keeps as few render threads as draw a frame within 60 %
+// Paced, the player keeps as few render threads as draw a frame within 75 %
 // of the refresh interval (looking every 30 frames): frames that take a fifth
 // of it end on one thread, frames that grow longer than the interval go back
 // to every core; a count given on the command line, or frames back to back,
@@ -347,7 +347,7 @@ TEST_F(PlayerTest, FramesArePacedToTheRefreshUnlessTheDisplayWaitsOrTheyAreLate)
 TEST_F(PlayerTest, PacedFramesDrawOnAsFewThreadsAsKeepUpWithTheRefresh) {
   struct Case {
     const char* what;
-    int32_t heavy_from;  // shown frame from which a frame takes 10 ms instead of 1
+    int32_t heavy_from;  // shown frame from which a frame takes 20 ms instead of 1
     int32_t threads_option;
     bool unthrottled;
     int32_t threads_at_end;
@@ -370,7 +370,7 @@ TEST_F(PlayerTest, PacedFramesDrawOnAsFewThreadsAsKeepUpWithTheRefresh) {
     draw_ms = 1;
     const int32_t heavy_from = c.heavy_from;
     script = [heavy_from](size_t i) {
-      if (static_cast<int32_t>(i) >= heavy_from) draw_ms = 10;
+      if (static_cast<int32_t>(i) >= heavy_from) draw_ms = 20;
       if (i == 62) press(PLAT_KEY_ESCAPE);
     };
     EXPECT_EQ(run(), 0);
