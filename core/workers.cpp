@@ -19,16 +19,20 @@ WaitWord& ready = *new WaitWord;
 int32_t active = 1;
 bool told = false;
 
-// One job at a time. The main thread writes the job's fields, then moves the
-// generation on; every worker thread (taking part or not) answers each
-// generation exactly once by counting pending down, and the main thread
-// writes the next job only after pending has reached 0.
-WaitWord& generation = *new WaitWord;
+// One job at a time. The main thread writes the job's fields, then moves on
+// the own word of each worker taking part (worker id's turn: the job's
+// number); each of those answers the job by counting pending down, and the
+// main thread writes the next job only after pending has reached 0. Workers
+// not taking part are not woken at all: an idle thread costs nothing.
+struct alignas(64) Turn {
+  WaitWord word;
+};
+Turn* turns = nullptr;  // one per worker id 1 .. WORKERS_MAX - 1; never freed
+uint32_t job_number = 0;
 WaitWord& pending = *new WaitWord;
 std::atomic<int32_t> next_task{0};
 int32_t job_tasks = 0;
 int job_rounding = FE_DOWNWARD;
-int32_t job_active = 1;
 WorkerTask job_task = nullptr;
 void* job_context = nullptr;
 
@@ -41,18 +45,18 @@ void take_tasks() {
 }
 
 int worker_body() {
-  // The generation is read before the thread counts itself ready: no job
-  // can begin before then, so the thread answers every job from the next one.
-  uint32_t seen = wait_word_get(&generation);
-  // Ids 1.. in the order the threads come up; the main thread is 0.
-  const int32_t id = static_cast<int32_t>(ready.value.fetch_add(1, std::memory_order_acq_rel)) + 1;
+  // Ids 1.. in the order the threads come up; the main thread is 0. A new
+  // thread's word is read before it counts itself ready, and jobs wait for
+  // that, so it answers every job from the next one on.
+  const int32_t id = static_cast<int32_t>(ready.value.load(std::memory_order_acquire)) + 1;
+  WaitWord* own = &turns[id].word;
+  uint32_t seen = wait_word_get(own);
+  ready.value.fetch_add(1, std::memory_order_acq_rel);
   wait_word_wake(&ready);
   for (;;) {
-    seen = wait_word_wait(&generation, seen);
-    if (id < job_active) {
-      if (std::fegetround() != job_rounding) std::fesetround(job_rounding);
-      take_tasks();
-    }
+    seen = wait_word_wait(own, seen);
+    if (std::fegetround() != job_rounding) std::fesetround(job_rounding);
+    take_tasks();
     if (pending.value.fetch_sub(1, std::memory_order_acq_rel) == 1) wait_word_wake(&pending);
   }
 }
@@ -62,17 +66,18 @@ int worker_body() {
 int32_t workers_start(int32_t count) {
   if (count < 1) count = 1;
   if (count > WORKERS_MAX) count = WORKERS_MAX;
+  if (!turns) turns = new Turn[WORKERS_MAX];
   bool refused = false;
   while (started < count - 1 && !refused) {
     if (plat_thread_start(worker_body, false)) {
       ++started;
+      // One thread comes up at a time: it takes the next id and reads its
+      // word before the next thread (or job) begins.
+      for (uint32_t r; (r = wait_word_get(&ready)) < static_cast<uint32_t>(started);) wait_word_wait(&ready, r);
     } else {
       refused = true;
     }
   }
-  // No job runs while the new threads come up: each one reads the current
-  // generation as seen before the next job moves it on.
-  for (uint32_t r; (r = wait_word_get(&ready)) < static_cast<uint32_t>(started);) wait_word_wait(&ready, r);
   active = started + 1 < count ? started + 1 : count;
   if (refused && !told) {
     told = true;
@@ -98,11 +103,10 @@ void workers_begin(int32_t tasks, WorkerTask task, void* context) {
   job_on_caller = active <= 1 || started == 0;
   next_task.store(0, std::memory_order_relaxed);
   if (job_on_caller) return;
-  job_active = active;
   job_rounding = std::fegetround();
-  pending.value.store(static_cast<uint32_t>(started), std::memory_order_relaxed);
-  generation.value.fetch_add(1, std::memory_order_release);
-  wait_word_wake(&generation);
+  pending.value.store(static_cast<uint32_t>(active - 1), std::memory_order_relaxed);
+  ++job_number;
+  for (int32_t id = 1; id < active; ++id) wait_word_set(&turns[id].word, job_number);
 }
 
 void workers_finish() {
