@@ -12,7 +12,15 @@
 #include <cmath>
 #include <cstdint>
 
-inline int32_t floor_int(double x) { return static_cast<int32_t>(std::floor(x)); }
+// Truncates toward zero, then steps a negative non-integer down by one: the
+// value of (int32_t)std::floor(x) for every x, without the library's floor
+// and its range check. Outside the int32 range the conversion gives what the
+// machine gives for floor(x) too (on x86 INT32_MIN, which is never stepped
+// down; saturated on WebAssembly).
+inline int32_t floor_int(double x) {
+  const int32_t t = static_cast<int32_t>(x);
+  return t - static_cast<int32_t>((x < static_cast<double>(t)) & (t != INT32_MIN));
+}
 
 // Switches the calling thread to round-down arithmetic (all exceptions stay
 // masked, double precision). True when the mode took effect. A machine
