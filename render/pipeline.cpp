@@ -77,14 +77,52 @@ bool project_cycle(const Vec3* const* cam, const float (*values)[2], int32_t n, 
   return emitted >= 3;
 }
 
+// True when the clip polygon is an upright rectangle in the order the
+// viewport gives it: (L, T), (R, T), (R, B), (L, B) with L <= R and T <= B.
+inline bool is_upright_rectangle(const ScreenVertex* c, ptrdiff_t corners) {
+  return corners == 4 && c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y &&
+         c[3].x == c[0].x && c[0].x <= c[1].x && c[0].y <= c[3].y;
+}
+
+// Edge e of an upright rectangle (see above) cannot cut the polygon when every
+// vertex lies on its inner side by the float comparison below: then the
+// clipper's distance (v - a) x (b - a), evaluated in double, is never > 0 at
+// any vertex, in either rounding direction, so the edge would leave the
+// polygon as it is. Edge 0 runs from (L, T) to (R, T): ex = R - L >= 0 and
+// ey = T - T = +-0, so the distance is (vx - L) * +-0 - (vy - T) * ex. With
+// vy >= T the second product is >= 0 or NaN, the first is +-0 or NaN (vx
+// infinite or NaN), and their difference is <= 0 or NaN; rounding keeps a
+// sign and never makes a value <= 0 positive, nor does the cast to float.
+// Edges 1, 2 and 3 are the same with vx <= R, vy <= B and vx >= L. A
+// comparison with a NaN coordinate fails, so such a polygon takes the full
+// test. The skipped edges leave clip_dist and clip_out unwritten, which
+// nothing reads outside the edge that writes them.
+inline bool inside_rectangle_edge(const ScreenVertex* c, ptrdiff_t e, const uint8_t* first,
+                                  const uint8_t* end, ptrdiff_t stride) {
+  if (first == end) return false;
+  const float bound = e == 0 ? c[0].y : e == 1 ? c[1].x : e == 2 ? c[2].y : c[3].x;
+  for (const uint8_t* p = first; p < end; p += stride) {
+    const ScreenVertex* v = reinterpret_cast<const ScreenVertex*>(p);
+    const bool inside = e == 0 ? v->y >= bound : e == 1 ? v->x <= bound : e == 2 ? v->y <= bound : v->x >= bound;
+    if (!inside) return false;
+  }
+  return true;
+}
+
 // Sutherland-Hodgman against the convex clip polygon; PERSP interpolates w
-// and the interpolants along the camera-space edge.
-template <bool PERSP>
+// and the interpolants along the camera-space edge. SKIP lets an upright
+// rectangle's edges that no vertex lies beyond go without the distance test.
+template <bool PERSP, bool SKIP = true>
 bool clip_against(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, ScreenPolygon* poly) {
   const ptrdiff_t stride = poly->stride;
   const int32_t interps = poly->interp_count;
   const ptrdiff_t corners = clip_end - clip_begin;
+  const bool rectangle = SKIP && is_upright_rectangle(clip_begin, corners);
   for (ptrdiff_t e = 0; e < corners; ++e) {
+    if (rectangle &&
+        inside_rectangle_edge(clip_begin, e, bytes_of(poly->begin), bytes_of(poly->end), stride)) {
+      continue;
+    }
     const ScreenVertex* a = clip_begin + e;
     const ScreenVertex* b = e + 1 < corners ? a + 1 : clip_begin;
     const double ax = a->x, ay = a->y;
@@ -200,4 +238,10 @@ bool clip_polygon(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
 bool clip_polygon_persp(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
                         ScreenPolygon* poly) {
   return clip_against<true>(clip_begin, clip_end, poly);
+}
+
+bool clip_polygon_every_edge(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
+                             ScreenPolygon* poly, bool persp) {
+  return persp ? clip_against<true, false>(clip_begin, clip_end, poly)
+               : clip_against<false, false>(clip_begin, clip_end, poly);
 }

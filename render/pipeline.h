@@ -57,3 +57,8 @@ bool clip_polygon(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
 // edge in camera space (perspective-correct) using w, and w is kept.
 bool clip_polygon_persp(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
                         ScreenPolygon* poly);
+// Both clippers pass over an upright rectangle's edges that no vertex lies
+// beyond. This one (persp chooses which) tests every edge at every vertex, as
+// the reference the shortcut must agree with bit for bit.
+bool clip_polygon_every_edge(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,
+                             ScreenPolygon* poly, bool persp);

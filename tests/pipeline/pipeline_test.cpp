@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -222,6 +223,69 @@ TEST_F(PipelineTest, PolygonOutsideOneEdgeAfterEarlierCutsIsDropped) {
   EXPECT_FALSE(clip_polygon(viewport.clip_corners, viewport.clip_corners + 4, &p));
   ScreenPolygon q = polygon_at_top({{-10, -5, 2}, {1.0f, -5, 2}, {-10, 20, 2}}, 0);
   EXPECT_FALSE(clip_polygon_persp(viewport.clip_corners, viewport.clip_corners + 4, &q));
+}
+
+// The clippers pass over the rectangle's edges that no vertex lies beyond;
+// what they return must be what testing every edge at every vertex gives, bit
+// for bit, in both rounding directions. The vertices mix random positions
+// with the rectangle's own bounds, their neighbouring floats, signed zeros,
+// huge values, infinities and NaNs (the projections give such values to
+// vertices at or behind the camera).
+TEST_F(PipelineTest, RectangleShortcutGivesWhatEveryEdgeGives) {
+  const float L = viewport.clip_corners[0].x, R = viewport.clip_corners[1].x;
+  const float T = viewport.clip_corners[0].y, B = viewport.clip_corners[2].y;
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> specials = {L, R, T, B, std::nextafter(L, -inf), std::nextafter(R, inf),
+                                       std::nextafter(T, -inf), std::nextafter(B, inf), 0.0f, -0.0f,
+                                       1e30f, -1e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+  // The viewport's rectangle and one of zero width.
+  std::vector<ScreenVertex> thin(4, ScreenVertex{});
+  thin[0].x = thin[1].x = thin[2].x = thin[3].x = 300.0f;
+  thin[0].y = thin[1].y = 20.0f;
+  thin[2].y = thin[3].y = 400.0f;
+  const std::vector<std::pair<const ScreenVertex*, const ScreenVertex*>> rectangles = {
+      {viewport.clip_corners, viewport.clip_corners + 4}, {thin.data(), thin.data() + 4}};
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<float> xs(-100, 740), ys(-100, 580), unit(0, 1);
+  std::uniform_int_distribution<int> sizes(3, 6), pick(0, static_cast<int>(specials.size()) - 1);
+  auto coordinate = [&](float random) { return unit(rng) < 0.3f ? specials[pick(rng)] : random; };
+  int skipped_all = 0, cut = 0;
+  for (const int mode : {FE_DOWNWARD, FE_TONEAREST}) {
+    std::fesetround(mode);
+    for (const auto& [clip_begin, clip_end] : rectangles) {
+      for (int trial = 0; trial < 3000; ++trial) {
+        const bool persp = trial % 2 != 0;
+        std::vector<std::vector<float>> verts(sizes(rng));
+        const bool inside = trial % 3 == 0;  // often wholly inside: the shortcut's own case
+        for (auto& v : verts) {
+          v = {inside ? L + (R - L) * unit(rng) : coordinate(xs(rng)),
+               inside ? T + (B - T) * unit(rng) : coordinate(ys(rng)), 0.5f + unit(rng), unit(rng), unit(rng)};
+        }
+        ScreenPolygon a = polygon_at_top(verts, 2);
+        const ScreenVertex* input = a.begin;
+        const bool kept_a = persp ? clip_polygon_persp(clip_begin, clip_end, &a) : clip_polygon(clip_begin, clip_end, &a);
+        std::vector<float> got;
+        for (int i = 0; kept_a && i < count(a); ++i) {
+          const ScreenVertex* v = at(a, i);
+          got.insert(got.end(), {v->x, v->y, persp ? v->w : 0.0f, v->interp[0], v->interp[1]});
+        }
+        ScreenPolygon b = polygon_at_top(verts, 2);
+        const bool kept_b = clip_polygon_every_edge(clip_begin, clip_end, &b, persp);
+        std::vector<float> want;
+        for (int i = 0; kept_b && i < count(b); ++i) {
+          const ScreenVertex* v = at(b, i);
+          want.insert(want.end(), {v->x, v->y, persp ? v->w : 0.0f, v->interp[0], v->interp[1]});
+        }
+        ASSERT_EQ(kept_a, kept_b) << "trial " << trial;
+        ASSERT_EQ(got.size(), want.size()) << "trial " << trial;
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0) << "trial " << trial;
+        if (kept_b && b.begin == input) ++skipped_all;
+        if (kept_b && b.begin != input) ++cut;
+      }
+    }
+  }
+  EXPECT_GT(skipped_all, 2000);
+  EXPECT_GT(cut, 2000);
 }
 
 // ---- property tests against random convex outlines ----
