@@ -1,5 +1,6 @@
 #include "app/player.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "app/options.h"
@@ -19,24 +20,53 @@ bool shown_while_held = false;  // a jump while paused showed its frame
 bool ended = false;             // the last frame has been shown
 bool told_no_device = false;
 bool told_lost = false;
-int32_t fit_frames = 0;  // frames drawn since the threads were last fitted
+int32_t fit_frames = 0;   // frames drawn since the threads were last fitted
 int32_t fit_work_ms = 0;  // their drawing time
+// What a frame took on each thread count lately, in microseconds (0: not
+// tried within the last PLAYER_FIT_MEMORY fittings), and when it was seen.
+int32_t fit_seen_us[WORKERS_MAX + 1] = {};
+int32_t fit_seen_at[WORKERS_MAX + 1] = {};
+int32_t fittings = 0;
 
-// More threads draw a frame sooner but cost more processor time in all; a
-// paced show needs only as many as keep each frame well inside its refresh
+// More threads draw a frame sooner but cost more processor time in all (each
+// band walks the polygons reaching it from their tops), so a paced show
+// draws on as few as keep each frame within its share of the refresh
 // interval. Bands give the same pixels on any number of threads.
+//
+// From the frames of the last window on n threads: too slow, it takes as
+// many more as a linear share of the work asks for, at least one; fast
+// enough by a wide margin, it drops to what that linear share asks for; and
+// just fast enough, it tries one thread fewer, unless that was tried lately
+// and was too slow. A frame on fewer threads usually costs less than the
+// linear share says, so one thread fewer is also tried when the share asks
+// for up to a quarter more than the budget.
 void fit_threads() {
   if (!timeline_paced || show_options.threads > 0 || timeline_held()) return;
   fit_work_ms += timeline_frame_work_ms;
   if (++fit_frames < PLAYER_FIT_FRAMES) return;
-  const int32_t threads = workers_count();
-  const int64_t budget = static_cast<int64_t>(PLAYER_FIT_FRAMES) * 1000 * PLAYER_WORK_SHARE / 100 / timeline_frame_hz;
-  // The work of one thread alone, over the budget, rounded up.
-  int64_t needed = (static_cast<int64_t>(fit_work_ms) * threads + budget - 1) / budget;
+  const int32_t n = workers_count();
+  const int64_t budget_us = 1000000LL * PLAYER_WORK_SHARE / 100 / timeline_frame_hz;
+  const int64_t frame_us = 1000LL * fit_work_ms / fit_frames;
+  ++fittings;
+  fit_seen_us[n] = static_cast<int32_t>(frame_us < INT32_MAX ? frame_us : INT32_MAX);
+  fit_seen_at[n] = fittings;
+  // The threads that would draw this work within the budget at a linear share.
+  int64_t linear = (frame_us * n + budget_us - 1) / budget_us;
+  if (linear < 1) linear = 1;
+  int64_t next = n;
+  if (frame_us > budget_us) {
+    next = linear > n ? linear : n + 1;
+  } else if (linear < n) {
+    next = linear;
+  } else if (n > 1) {
+    const bool known = fit_seen_us[n - 1] > 0 && fittings - fit_seen_at[n - 1] <= PLAYER_FIT_MEMORY;
+    const bool fits = known ? fit_seen_us[n - 1] <= budget_us : frame_us * n <= budget_us * (n - 1) * 5 / 4;
+    if (fits) next = n - 1;
+  }
   const int32_t cores = plat_cpu_count();
-  if (needed < 1) needed = 1;
-  if (needed > cores) needed = cores;
-  if (needed != threads) workers_start(static_cast<int32_t>(needed));
+  if (next > cores) next = cores;
+  if (next < 1) next = 1;
+  if (next != n) workers_start(static_cast<int32_t>(next));
   fit_frames = 0;
   fit_work_ms = 0;
 }
@@ -112,6 +142,10 @@ bool player_paused() { return timeline_held(); }
 void player_begin() {
   sound_on = !show_options.mute;
   ended = false;
+  fit_frames = 0;
+  fit_work_ms = 0;
+  fittings = 0;
+  for (int32_t& us : fit_seen_us) us = 0;
   timeline_begin();
   if (show_options.start_ms > 0 && !timeline_seek(show_options.start_ms)) ended = true;
 }

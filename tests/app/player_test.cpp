@@ -340,23 +340,28 @@ TEST_F(PlayerTest, FramesArePacedToTheRefreshUnlessTheDisplayWaitsOrTheyAreLate)
 }
 
 // Paced, the player keeps as few render threads as draw a frame within 75 %
-// of the refresh interval (looking every 30 frames): frames that take a fifth
-// of it end on one thread, frames that grow longer than the interval go back
-// to every core; a count given on the command line, or frames back to back,
-// keep their threads.
+// of the refresh interval (looking every 30 frames). The refresh here is every
+// 5 ms, a budget of 3.75 ms. Frames that take a fifth of it end on one
+// thread; frames that grow longer than the interval go back to every core; a
+// frame that costs less on fewer threads than a linear share says is tried on
+// one thread fewer, and a count found too slow is left; a count given on the
+// command line, or frames back to back, keep their threads.
 TEST_F(PlayerTest, PacedFramesDrawOnAsFewThreadsAsKeepUpWithTheRefresh) {
   struct Case {
     const char* what;
-    int32_t heavy_from;  // shown frame from which a frame takes 20 ms instead of 1
+    int32_t heavy_from;    // shown frame from which a frame takes 20 ms instead of 1
+    int32_t ms_by_threads[3];  // if set: a frame's time on 1, 2 and more threads
     int32_t threads_option;
     bool unthrottled;
     int32_t threads_at_end;
   };
   const Case cases[] = {
-      {"light frames", 1000, 0, false, 1},
-      {"frames that grow longer than the refresh", 31, 0, false, 6},
-      {"a count given", 1000, 3, false, 3},
-      {"unthrottled", 1000, 0, true, 6},
+      {"light frames", 1000, {}, 0, false, 1},
+      {"frames that grow longer than the refresh", 31, {}, 0, false, 6},
+      {"one thread fewer costs less than its linear share", 1000, {3, 2, 2}, 0, false, 1},
+      {"one thread is too slow", 1000, {5, 2, 2}, 0, false, 2},
+      {"a count given", 1000, {}, 3, false, 3},
+      {"unthrottled", 1000, {}, 0, true, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,10 +373,15 @@ TEST_F(PlayerTest, PacedFramesDrawOnAsFewThreadsAsKeepUpWithTheRefresh) {
     show_options.threads = c.threads_option;
     show_options.unthrottled = c.unthrottled;
     draw_ms = 1;
-    const int32_t heavy_from = c.heavy_from;
-    script = [heavy_from](size_t i) {
-      if (static_cast<int32_t>(i) >= heavy_from) draw_ms = 20;
-      if (i == 62) press(PLAT_KEY_ESCAPE);
+    const Case* at = &c;
+    script = [at](size_t i) {
+      if (at->ms_by_threads[0] > 0) {
+        const int32_t n = workers_count();
+        draw_ms = at->ms_by_threads[n < 3 ? n - 1 : 2];
+      } else if (static_cast<int32_t>(i) >= at->heavy_from) {
+        draw_ms = 20;
+      }
+      if (i == 300) press(PLAT_KEY_ESCAPE);
     };
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(workers_count(), c.threads_at_end);
