@@ -442,7 +442,6 @@ enum class Kind : int32_t { lut16, darken, add_flat, blend_lights, add_ramp, add
 struct alignas(8) Command {
   Kind kind;
   int32_t bytes;               // this record with its vertices, a multiple of 8
-  int32_t first_row, end_row;  // the rows the polygon can reach
   int32_t stride;              // bytes per vertex of the copy
   int32_t interp_count_minus_1;
   const void* table[3];
@@ -457,12 +456,26 @@ size_t record_used = 0;
 size_t record_limit = RECORD_BYTES;
 bool deferring = false;
 
-// Draws the band's rows of the commands from byte from to byte to.
-void replay(Rows band, size_t from, size_t to) {
-  for (size_t at = from; at < to;) {
-    const Command* c = reinterpret_cast<const Command*>(record + at);
-    at += static_cast<size_t>(c->bytes);
-    if (c->end_row <= band.first || c->first_row >= band.end) continue;
+// Beside the record, a compact list of its commands in call order: where
+// each one starts and the rows it can reach. A band looks through this list
+// rather than through the record, so it reads the record only where a
+// command reaches it, and reading the list does not chase one command's size
+// to find the next (the record's bytes are written on another core and each
+// would be a wait of its own).
+struct Entry {
+  uint32_t at;                 // the command's byte offset in the record
+  int32_t first_row, end_row;  // the rows it can reach
+};
+constexpr size_t INDEX_ENTRIES = RECORD_BYTES / sizeof(Command);
+Entry* entries = nullptr;
+uint32_t entry_count = 0;
+
+// Draws the band's rows of the commands from entry from to entry to.
+void replay(Rows band, uint32_t from, uint32_t to) {
+  for (uint32_t e = from; e < to; ++e) {
+    const Entry* entry = &entries[e];
+    if (entry->end_row <= band.first || entry->first_row >= band.end) continue;
+    const Command* c = reinterpret_cast<const Command*>(record + entry->at);
     uint8_t* vertices = reinterpret_cast<uint8_t*>(const_cast<Command*>(c) + 1);
     ScreenVertex* begin = reinterpret_cast<ScreenVertex*>(vertices);
     ScreenVertex* end = reinterpret_cast<ScreenVertex*>(vertices + (c->bytes - static_cast<int32_t>(sizeof(Command))) /
@@ -493,10 +506,10 @@ void replay(Rows band, size_t from, size_t to) {
 }
 
 // The bands draw the record while it is being written: the main thread
-// publishes how far the record is complete (and, at last, that it is
-// closed); each band draws what has been published and waits for more.
-constexpr uint32_t RECORD_CLOSED = 1u << 31;  // the record is far smaller than 2 GiB
-constexpr size_t PUBLISH_BYTES = 32 * 1024;
+// publishes how many commands are complete (and, at last, that the record
+// is closed); each band draws what has been published and waits for more.
+constexpr uint32_t RECORD_CLOSED = 1u << 31;  // far more than the commands a record holds
+constexpr uint32_t PUBLISH_COMMANDS = 256;
 WaitWord& published = *new WaitWord;  // never destroyed: workers may wait on it at exit
 bool streaming = false;
 
@@ -510,10 +523,10 @@ void replay_band(int32_t band, void* context) {
   const BandJob* job = static_cast<const BandJob*>(context);
   const int64_t h = job->height;
   const Rows rows{static_cast<int32_t>(h * band / job->bands), static_cast<int32_t>(h * (band + 1) / job->bands)};
-  size_t at = 0;
+  uint32_t at = 0;
   for (;;) {
     const uint32_t state = wait_word_get(&published);
-    const size_t upto = static_cast<size_t>(state & ~RECORD_CLOSED);
+    const uint32_t upto = state & ~RECORD_CLOSED;
     replay(rows, at, upto);
     at = upto;
     if (state & RECORD_CLOSED) return;
@@ -526,6 +539,7 @@ void publish(uint32_t state) { wait_word_set(&published, state); }
 // Starts the bands on an empty record.
 void bands_start() {
   record_used = 0;
+  entry_count = 0;
   published.value.store(0, std::memory_order_relaxed);
   const int32_t threads = workers_count();
   // Several bands per thread, taken in turn, even out the uneven cost of
@@ -543,7 +557,7 @@ void bands_start() {
 // Closes the record and returns when every band has drawn all of it.
 void bands_finish() {
   if (!streaming) return;
-  publish(static_cast<uint32_t>(record_used) | RECORD_CLOSED);
+  publish(entry_count | RECORD_CLOSED);
   workers_finish();
   streaming = false;
 }
@@ -565,21 +579,20 @@ Command* record_polygon(Kind kind, ScreenVertex* begin, ScreenVertex* end, int32
   const int32_t first_row = floor_int(top), end_row = floor_int(bottom);
   if (end_row <= first_row) return nullptr;
   const size_t bytes = (sizeof(Command) + vertex_bytes + 7) & ~static_cast<size_t>(7);
-  if (record_used + bytes > record_limit) {
+  if (record_used + bytes > record_limit || entry_count == INDEX_ENTRIES) {
     // Full: the bands draw what is there, then start over on an empty record.
     bands_finish();
     bands_start();
-  } else if (record_used - published.value.load(std::memory_order_relaxed) >= PUBLISH_BYTES) {
+  } else if (entry_count - published.value.load(std::memory_order_relaxed) >= PUBLISH_COMMANDS) {
     // Every earlier command is complete: its caller has set its arguments.
-    publish(static_cast<uint32_t>(record_used));
+    publish(entry_count);
   }
   Command* c = reinterpret_cast<Command*>(record + record_used);
+  entries[entry_count++] = Entry{static_cast<uint32_t>(record_used), first_row, end_row};
   record_used += bytes;
   *c = Command{};
   c->kind = kind;
   c->bytes = static_cast<int32_t>(bytes);
-  c->first_row = first_row;
-  c->end_row = end_row;
   c->stride = stride;
   std::memcpy(c + 1, begin, vertex_bytes);
   return c;
@@ -647,7 +660,8 @@ void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour
 void raster_bands_begin() {
   if (!record) {
     record = static_cast<uint8_t*>(plat_alloc_zeroed(RECORD_BYTES));
-    if (!record) {
+    entries = static_cast<Entry*>(plat_alloc_zeroed(INDEX_ENTRIES * sizeof(Entry)));
+    if (!record || !entries) {
       std::fprintf(stderr, "tarnis: no memory for the frame's drawing record\n");
       plat_exit(3);
     }
