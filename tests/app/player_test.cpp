@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cfenv>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/arena.h"
@@ -282,7 +284,14 @@ TEST_F(PlayerTest, SoundThatCannotPlayIsToldOnceAndTheShowGoesOn) {
     show_options.mute = c.mute;
     const int lose_at = c.lose_at;
     script = [lose_at](size_t i) {
-      if (static_cast<int>(i) == lose_at) headless_wave_lose();
+      if (static_cast<int>(i) == lose_at) {
+        headless_wave_lose();
+        // The output thread notices the loss when it next looks, in real
+        // time; the frames here take none, so they wait for it (at most 5 s).
+        for (int waited = 0; waited < 5000 && !music_device_lost(); ++waited) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
       if (i == 3 || i == 6) press(PLAT_KEY_M);
       if (i == 9) press(PLAT_KEY_M);
       if (i == 12) press(PLAT_KEY_SPACE);
