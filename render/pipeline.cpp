@@ -39,9 +39,10 @@ inline float lerp(float p, float q, double t) {
 // The near-plane walk shared by the three projections: for each edge P -> Q
 // of the cycle, P if it lies in front (z >= 1), then the crossing with z = 1
 // if P and Q lie on different sides. Values per vertex: up to two floats.
+// With screen, a vertex in front takes its projection from there.
 template <int VALUES, bool WITH_W>
-bool project_cycle(const Vec3* const* cam, const float (*values)[2], int32_t n, ScreenPolygon* poly,
-                   ptrdiff_t stride) {
+bool project_cycle(const Vec3* const* cam, const ScreenPoint* const* screen, const float (*values)[2],
+                   int32_t n, ScreenPolygon* poly, ptrdiff_t stride) {
   uint8_t* out = bytes_of(poly->begin);
   guard_scratch(out, static_cast<size_t>(2 * n) * stride);
   int32_t emitted = 0;
@@ -53,8 +54,13 @@ bool project_cycle(const Vec3* const* cam, const float (*values)[2], int32_t n, 
     const bool q_front = q->z >= NEAR_Z;
     if (p_front) {
       ScreenVertex* v = vertex_at(out);
-      v->x = project_x(p->x, p->z);
-      v->y = project_y(p->y, p->z);
+      if (screen) {
+        v->x = screen[i]->x;
+        v->y = screen[i]->y;
+      } else {
+        v->x = project_x(p->x, p->z);
+        v->y = project_y(p->y, p->z);
+      }
       if constexpr (WITH_W) v->w = p->z;
       for (int k = 0; k < VALUES; ++k) v->interp[k] = values[i][k];
       out += stride;
@@ -204,6 +210,28 @@ Vec3* xf_corners(int32_t n, const MassPoint* points, const Frame* camera) {
   return out;
 }
 
+ScreenPoint* project_points(int32_t n, const Vec3* points) {
+  ScreenPoint* out = reinterpret_cast<ScreenPoint*>(arena_top);
+  arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
+  for (int32_t i = 0; i < n; ++i) {
+    out[i].x = project_x(points[i].x, points[i].z);
+    out[i].y = project_y(points[i].y, points[i].z);
+  }
+  return out;
+}
+
+ScreenPoint* project_points_front(int32_t n, const Vec3* points, const uint8_t* flags) {
+  ScreenPoint* out = reinterpret_cast<ScreenPoint*>(arena_top);
+  arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
+  for (int32_t i = 0; i < n; ++i) {
+    if (flags[i] && points[i].z >= NEAR_Z) {
+      out[i].x = project_x(points[i].x, points[i].z);
+      out[i].y = project_y(points[i].y, points[i].z);
+    }
+  }
+  return out;
+}
+
 bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* texcoords,
                   ScreenPolygon* poly) {
   const Vec3* cam[4];
@@ -215,19 +243,20 @@ bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* t
     values[i][0] = texcoords[index].u;
     values[i][1] = texcoords[index].v;
   }
-  return project_cycle<2, true>(cam, values, 4, poly, poly->stride);
+  return project_cycle<2, true>(cam, nullptr, values, 4, poly, poly->stride);
 }
 
-bool project_tri(const MeshFace* face, const Vec3* points, ScreenPolygon* poly) {
+bool project_tri(const MeshFace* face, const Vec3* points, const ScreenPoint* screen, ScreenPolygon* poly) {
   const Vec3* cam[3] = {&points[face->a], &points[face->b], &points[face->c]};
-  return project_cycle<0, false>(cam, nullptr, 3, poly, sizeof(ScreenVertex));
+  const ScreenPoint* at[3] = {&screen[face->a], &screen[face->b], &screen[face->c]};
+  return project_cycle<0, false>(cam, at, nullptr, 3, poly, sizeof(ScreenVertex));
 }
 
 bool project_tri_value(const MeshFace* face, const Vec3* points, const float* values,
                        ScreenPolygon* poly) {
   const Vec3* cam[3] = {&points[face->a], &points[face->b], &points[face->c]};
   const float v[3][2] = {{values[face->a], 0.0f}, {values[face->b], 0.0f}, {values[face->c], 0.0f}};
-  return project_cycle<1, false>(cam, v, 3, poly, poly->stride);
+  return project_cycle<1, false>(cam, nullptr, v, 3, poly, poly->stride);
 }
 
 bool clip_polygon(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,

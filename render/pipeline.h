@@ -32,6 +32,15 @@ Vec3* xf_points_lit(int32_t n, const Vec3* points, const uint8_t* flags, const F
 // As xf_points over the render_pos of each mass point.
 Vec3* xf_corners(int32_t n, const MassPoint* points, const Frame* camera);
 
+// New arena array of the screen positions of n camera-space points (see the
+// projection above; a point at or behind the camera gets whatever the
+// division gives); arena_top moves past it.
+ScreenPoint* project_points(int32_t n, const Vec3* points);
+// As project_points, but only the flagged points in front of the near plane
+// (z >= 1), the ones project_tri reads; the others keep whatever the memory
+// held.
+ScreenPoint* project_points_front(int32_t n, const Vec3* points, const uint8_t* flags);
+
 // Wall quad: fills vertices from poly->begin with x, y, w = camera z and the
 // texcoords as interpolants 0 and 1 (stride poly->stride), cut at z = 1;
 // order 0, 1, 2, 3 at even mirror_depth, 3, 2, 1, 0 at odd. Sets poly->end;
@@ -39,8 +48,10 @@ Vec3* xf_corners(int32_t n, const MassPoint* points, const Frame* camera);
 bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* texcoords,
                   ScreenPolygon* poly);
 // Triangle a, b, c: x and y only, vertices 24 bytes apart whatever the
-// header says. Sets poly->end; true when at least 3 vertices resulted.
-bool project_tri(const MeshFace* face, const Vec3* points, ScreenPolygon* poly);
+// header says; the vertices in front take their position from screen (as
+// project_points_front gives it). Sets poly->end; true when at least 3
+// vertices resulted.
+bool project_tri(const MeshFace* face, const Vec3* points, const ScreenPoint* screen, ScreenPolygon* poly);
 // Triangle a, b, c with one interpolant values[vertex], vertices
 // poly->stride bytes apart. Sets poly->end; true when at least 3 resulted.
 bool project_tri_value(const MeshFace* face, const Vec3* points, const float* values,

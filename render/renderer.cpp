@@ -63,11 +63,12 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
       const CubeLightProjection* proj = &cube->light[l];
       const Vec3* points = xf_points_lit(cube->vertex_count, glints ? proj->reflect_points : proj->shadow_points,
                                          proj->vertex_lit, cam);
+      const ScreenPoint* screen = project_points_front(cube->vertex_count, points, proj->vertex_lit);
       for (int32_t f = 0; f < cube->face_count; ++f) {
         uint8_t flag = proj->face_flags[f];
         if (glints ? flag != 2 : flag == 0) continue;
         poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-        if (!project_tri(&cube->faces[f], points, &poly) || !clip_polygon(clip_begin, clip_end, &poly)) continue;
+        if (!project_tri(&cube->faces[f], points, screen, &poly) || !clip_polygon(clip_begin, clip_end, &poly)) continue;
         if (glints) {
           float g = proj->glint[f];
           float colour[3] = {light_colour[l].x * g, light_colour[l].y * g, light_colour[l].z * g};
@@ -116,7 +117,7 @@ void add_glow(RenderItem** buckets, const Frame* cam, float near_z, const Vec3* 
   }
 }
 
-void add_aniso_face(RenderItem** buckets, const Vec3* points, const MeshFace* face, float* const* aniso,
+void add_aniso_face(RenderItem** buckets, const ScreenPoint* points, const MeshFace* face, float* const* aniso,
                     float depth) {
   AnisoFaceItem* item = take_item<AnisoFaceItem>();
   item->draw = draw_aniso_face;
@@ -130,15 +131,16 @@ void add_aniso_face(RenderItem** buckets, const Vec3* points, const MeshFace* fa
 
 void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, SoftCube* cube) {
   const Vec3* points = xf_points(cube->vertex_count, cube->vertices, cam);
+  const ScreenPoint* screen = project_points(cube->vertex_count, points);
   for (int32_t f = 0; f < cube->face_count; ++f) {
     const MeshFace* face = &cube->faces[f];
     float z = points[face->a].z;
     if (!(z > near_z)) continue;
     CubeFaceItem* item = take_item<CubeFaceItem>();
     item->draw = draw_cube_face;
-    item->vert_a = &points[face->a];
-    item->vert_b = &points[face->b];
-    item->vert_c = &points[face->c];
+    item->vert_a = &screen[face->a];
+    item->vert_b = &screen[face->b];
+    item->vert_c = &screen[face->c];
     item->texcoords = cube->texcoords;
     item->shade = cube->shade;
     item->face = face;
@@ -166,6 +168,7 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z) {
     Frame r;
     frame_relative(&r, cam, &part->frame);
     const Vec3* points = xf_points(mesh->vertex_count, mesh->vertices, &r);
+    const ScreenPoint* screen = project_points(mesh->vertex_count, points);
     int32_t first = 0;
     if (k == LAMP_SHADE) {
       // The bulb disc: the shade mesh's first faces, filled flat.
@@ -175,9 +178,9 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z) {
         if (!(z > near_z)) continue;
         FlatFaceItem* item = take_item<FlatFaceItem>();
         item->draw = draw_flat_face;
-        item->vert_a = &points[face->a];
-        item->vert_b = &points[face->b];
-        item->vert_c = &points[face->c];
+        item->vert_a = &screen[face->a];
+        item->vert_b = &screen[face->b];
+        item->vert_c = &screen[face->c];
         item->face = face;
         item->colour = bulb_colour;
         bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), static_cast<float>(z - LAMP_DEPTH_BIAS));
@@ -188,18 +191,19 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z) {
       const MeshFace* face = &mesh->faces[f];
       float z = points[face->a].z;
       if (!(z > near_z)) continue;
-      add_aniso_face(buckets, points, face, mesh->aniso, static_cast<float>(z - LAMP_DEPTH_BIAS));
+      add_aniso_face(buckets, screen, face, mesh->aniso, static_cast<float>(z - LAMP_DEPTH_BIAS));
     }
   }
 }
 
 void collect_rope(RenderItem** buckets, const Frame* cam, float near_z) {
   const Vec3* points = xf_points(rope.vertex_count, rope.vertices, cam);
+  const ScreenPoint* screen = project_points(rope.vertex_count, points);
   for (int32_t f = 0; f < rope.face_count; ++f) {
     const MeshFace* face = &rope.faces[f];
     float z = points[face->a].z;
     if (!(z > near_z && points[face->b].z > near_z && points[face->c].z > near_z)) continue;
-    add_aniso_face(buckets, points, face, rope.aniso, z);
+    add_aniso_face(buckets, screen, face, rope.aniso, z);
   }
 }
 

@@ -203,12 +203,19 @@ struct RenderItem {
   RenderDrawFn draw;
 };
 
+// The screen position of a camera-space point, x / z + center_x and
+// (y / z) * aspect_y + center_y: worked out once per vertex and view, and read
+// by every face that uses the vertex.
+struct ScreenPoint {
+  float x, y;
+};
+
 struct CubeFaceItem {
   RenderItem* next;
   RenderDrawFn draw;
-  const Vec3* vert_a;
-  const Vec3* vert_b;
-  const Vec3* vert_c;
+  const ScreenPoint* vert_a;  // screen positions of the corners
+  const ScreenPoint* vert_b;
+  const ScreenPoint* vert_c;
   const TexCoord* texcoords;
   const float* shade;
   const MeshFace* face;
@@ -218,9 +225,9 @@ struct CubeFaceItem {
 struct AnisoFaceItem {
   RenderItem* next;
   RenderDrawFn draw;
-  const Vec3* vert_a;
-  const Vec3* vert_b;
-  const Vec3* vert_c;
+  const ScreenPoint* vert_a;  // screen positions of the corners
+  const ScreenPoint* vert_b;
+  const ScreenPoint* vert_c;
   const MeshFace* face;
   float* const* aniso;  // the owner's pair
 };
@@ -228,9 +235,9 @@ struct AnisoFaceItem {
 struct FlatFaceItem {
   RenderItem* next;
   RenderDrawFn draw;
-  const Vec3* vert_a;
-  const Vec3* vert_b;
-  const Vec3* vert_c;
+  const ScreenPoint* vert_a;  // screen positions of the corners
+  const ScreenPoint* vert_b;
+  const ScreenPoint* vert_c;
   const MeshFace* face;
   PackedPixel colour;
 };

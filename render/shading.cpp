@@ -23,11 +23,11 @@ inline void start_polygon(ScreenPolygon* poly, int32_t interp_count, int32_t cou
 // Indices into the item's vertices in emission order: (a, b, c) in a direct
 // view, (c, b, a) behind a mirror.
 struct Emission {
-  const Vec3* vert[3];
+  const ScreenPoint* vert[3];
   int32_t index[3];
 };
 
-inline void emission_order(Emission* e, const Vec3* va, const Vec3* vb, const Vec3* vc,
+inline void emission_order(Emission* e, const ScreenPoint* va, const ScreenPoint* vb, const ScreenPoint* vc,
                            const MeshFace* face) {
   if (mirror_depth & 1) {
     e->vert[0] = vc, e->vert[1] = vb, e->vert[2] = va;
@@ -46,7 +46,7 @@ void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
   emission_order(&e, it->vert_a, it->vert_b, it->vert_c, it->face);
 
   float qx[3], qy[3];
-  for (int32_t k = 0; k < 3; ++k) shading_project(e.vert[k], &qx[k], &qy[k]);
+  for (int32_t k = 0; k < 3; ++k) qx[k] = e.vert[k]->x, qy[k] = e.vert[k]->y;
   double area = (static_cast<double>(qx[1]) - qx[0]) * (static_cast<double>(qy[2]) - qy[0]) -
                 (static_cast<double>(qy[1]) - qy[0]) * (static_cast<double>(qx[2]) - qx[0]);
   if (area < 0) return;
@@ -95,7 +95,8 @@ void draw_aniso_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* c
   const float* aniso1 = it->aniso[1];
   for (int32_t k = 0; k < 3; ++k) {
     float* v = vertex_at(poly.begin, poly.stride, k);
-    shading_project(e.vert[k], &v[0], &v[1]);
+    v[0] = e.vert[k]->x;
+    v[1] = e.vert[k]->y;
     v[5] = aniso0[e.index[k]];
     v[6] = aniso1[e.index[k]];
   }
@@ -111,7 +112,7 @@ void draw_flat_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
 
   ScreenPolygon poly;
   start_polygon(&poly, 0, 3);
-  for (int32_t k = 0; k < 3; ++k) shading_project(e.vert[k], &poly.begin[k].x, &poly.begin[k].y);
+  for (int32_t k = 0; k < 3; ++k) poly.begin[k].x = e.vert[k]->x, poly.begin[k].y = e.vert[k]->y;
   poly.end = poly.begin + 3;
   if (!clip_polygon(clip_begin, clip_end, &poly)) return;
   raster_fill_flat(poly.begin, poly.end, it->colour);

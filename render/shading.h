@@ -2,9 +2,11 @@
 // soft-cube face, the anisotropic face (lamp parts and rope), the flat face
 // (the bulb disc) and the glow sprite.
 //
-// Each builds its screen polygon at arena_top without moving it, clips it
-// against the current clip polygon (clip_polygon, the affine clipper) and
-// hands what is left to one span rasterizer. While mirror_depth is odd a
+// The face items carry their corners' screen positions, projected once per
+// vertex and view when the items are collected. Each draw function builds its
+// screen polygon at arena_top without moving it, clips it against the current
+// clip polygon (clip_polygon, the affine clipper) and hands what is left to
+// one span rasterizer. While mirror_depth is odd a
 // mirrored view is being drawn and every triangle is emitted in reverse
 // order (c, b, a) so that it keeps its clockwise winding on the screen.
 #pragma once

@@ -143,8 +143,10 @@ TEST_F(PipelineTest, NearPlaneCutsAtZEqualsOne) {
                              {sx(cam[2]), sy(cam[2]), value[2]},
                              {x20[0] + viewport.center_x, x20[1] * viewport.aspect_y + viewport.center_y, x20[2]}};
   const MeshFace face{0, 1, 2, 0};
+  const uint8_t lit[3] = {1, 1, 1};
+  const ScreenPoint* screen = project_points_front(3, cam, lit);
   ScreenPolygon tri = header(5);  // project_tri ignores the header's stride
-  ASSERT_TRUE(project_tri(&face, cam, &tri));
+  ASSERT_TRUE(project_tri(&face, cam, screen, &tri));
   ASSERT_EQ(reinterpret_cast<uint8_t*>(tri.end) - reinterpret_cast<uint8_t*>(tri.begin), 4 * 24);
   ScreenPolygon val = header(1);
   val.begin = val.end = tri.end;  // keep the first result
@@ -156,6 +158,9 @@ TEST_F(PipelineTest, NearPlaneCutsAtZEqualsOne) {
     EXPECT_NEAR(t->y, want[i][1], 1e-4) << i;
     EXPECT_NEAR(at(val, i)->x, want[i][0], 1e-4) << i;
     EXPECT_NEAR(at(val, i)->interp[0], want[i][2], 1e-3) << i;
+    // The stored projections are the ones worked out on the spot.
+    EXPECT_EQ(t->x, at(val, i)->x) << i;
+    EXPECT_EQ(t->y, at(val, i)->y) << i;
   }
   // The same cut on a wall quad: w = 1 exactly at the crossings.
   const TexCoord tc[4] = {{0, 0}, {256, 0}, {256, 256}, {0, 256}};
@@ -184,8 +189,10 @@ TEST_F(PipelineTest, NearPlaneDropsWhatIsLeftWithFewerThanThreeVertices) {
   };
   for (const Case& c : cases) {
     const Vec3 cam[3] = {{0, 0, c.z[0]}, {5, 0, c.z[1]}, {0, 5, c.z[2]}};
+    const uint8_t lit[3] = {1, 1, 1};
+    const ScreenPoint* screen = project_points_front(3, cam, lit);
     ScreenPolygon p = header(0);
-    EXPECT_EQ(project_tri(&face, cam, &p), c.kept);
+    EXPECT_EQ(project_tri(&face, cam, screen, &p), c.kept);
     if (c.kept) {
       EXPECT_EQ(count(p), c.vertices);
     }

@@ -23,12 +23,15 @@ class ShadingTest : public SceneTest {
  protected:
   // A triangle clockwise on the screen (or counter-clockwise when flipped)
   // around (100, 100) at depth 2..3.
+  // verts in camera space, screen their projections as the items carry them.
   Vec3 verts[3];
+  ScreenPoint screen[3];
   MeshFace face{0, 1, 2, 1};
   void triangle(bool clockwise) {
     verts[0] = at_screen(80, 80, 2.0f);
     verts[1] = clockwise ? at_screen(140, 90, 2.5f) : at_screen(90, 140, 2.5f);
     verts[2] = clockwise ? at_screen(90, 140, 3.0f) : at_screen(140, 90, 3.0f);
+    for (int32_t k = 0; k < 3; ++k) shading_project(&verts[k], &screen[k].x, &screen[k].y);
   }
   size_t changed() const {
     size_t n = 0;
@@ -59,9 +62,9 @@ TEST_F(ShadingTest, FacesKeepTheirWindingThroughTheMirrorParity) {
       triangle(c.clockwise);
       fill(BASE);
       mirror_depth = c.depth;
-      CubeFaceItem cube{nullptr, draw_cube_face, &verts[0], &verts[1], &verts[2], uv, shade, &face, highlight};
-      AnisoFaceItem an{nullptr, draw_aniso_face, &verts[0], &verts[1], &verts[2], &face, aniso};
-      FlatFaceItem flat{nullptr, draw_flat_face, &verts[0], &verts[1], &verts[2], &face, bulb_colour};
+      CubeFaceItem cube{nullptr, draw_cube_face, &screen[0], &screen[1], &screen[2], uv, shade, &face, highlight};
+      AnisoFaceItem an{nullptr, draw_aniso_face, &screen[0], &screen[1], &screen[2], &face, aniso};
+      FlatFaceItem flat{nullptr, draw_flat_face, &screen[0], &screen[1], &screen[2], &face, bulb_colour};
       RenderItem* items[3] = {reinterpret_cast<RenderItem*>(&cube), reinterpret_cast<RenderItem*>(&an),
                               reinterpret_cast<RenderItem*>(&flat)};
       uint8_t* top = arena_top;
@@ -101,7 +104,7 @@ TEST_F(ShadingTest, HighlightLayersFollowTheFacingOfAllThreeVertices) {
   triangle(true);
   for (Case& c : cases) {
     CubeHighlight highlight[2] = {{c.facing0, uv0}, {c.facing1, uv1}};
-    CubeFaceItem item{nullptr, draw_cube_face, &verts[0], &verts[1], &verts[2], surface_uv, shade, &face, highlight};
+    CubeFaceItem item{nullptr, draw_cube_face, &screen[0], &screen[1], &screen[2], surface_uv, shade, &face, highlight};
     fill(BASE);
     draw_cube_face(reinterpret_cast<RenderItem*>(&item), clip_begin(), clip_end());
     EXPECT_EQ(pixel(100, 100), BASE + c.added) << "case with added " << std::hex << c.added;
