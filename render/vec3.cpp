@@ -2,15 +2,7 @@
 
 #include <cmath>
 
-namespace {
-inline double dot3(const Vec3* a, const Vec3* b) {
-  return static_cast<double>(a->x) * b->x + static_cast<double>(a->y) * b->y +
-         static_cast<double>(a->z) * b->z;
-}
-inline double dot3(const Vec3* a, double x, double y, double z) {
-  return a->x * x + a->y * y + a->z * z;
-}
-}  // namespace
+using vec3_detail::dot3;
 
 void vec3_copy(Vec3* a, const Vec3* b) { *a = *b; }
 void vec3_set(Vec3* a, float x, float y, float z) { *a = Vec3{x, y, z}; }
@@ -28,12 +20,6 @@ void vec3_sub(Vec3* a, const Vec3* b) {
   a->z = static_cast<float>(static_cast<double>(a->z) - b->z);
 }
 
-void vec3_diff(Vec3* a, const Vec3* b, const Vec3* c) {
-  a->x = static_cast<float>(static_cast<double>(b->x) - c->x);
-  a->y = static_cast<float>(static_cast<double>(b->y) - c->y);
-  a->z = static_cast<float>(static_cast<double>(b->z) - c->z);
-}
-
 void vec3_scale(Vec3* a, float s) {
   a->x = static_cast<float>(static_cast<double>(a->x) * s);
   a->y = static_cast<float>(static_cast<double>(a->y) * s);
@@ -46,25 +32,10 @@ void vec3_scaled(Vec3* a, const Vec3* b, float s) {
   a->z = static_cast<float>(static_cast<double>(b->z) * s);
 }
 
-void vec3_add_scaled(Vec3* a, const Vec3* b, float s) {
-  a->x = static_cast<float>(a->x + static_cast<double>(b->x) * s);
-  a->y = static_cast<float>(a->y + static_cast<double>(b->y) * s);
-  a->z = static_cast<float>(a->z + static_cast<double>(b->z) * s);
-}
-
 void vec3_mul(Vec3* a, const Vec3* b) {
   a->x = static_cast<float>(static_cast<double>(a->x) * b->x);
   a->y = static_cast<float>(static_cast<double>(a->y) * b->y);
   a->z = static_cast<float>(static_cast<double>(a->z) * b->z);
-}
-
-float vec3_dot(const Vec3* a, const Vec3* b) { return static_cast<float>(dot3(a, b)); }
-
-void vec3_cross(Vec3* a, const Vec3* b, const Vec3* c) {
-  const double x = static_cast<double>(b->y) * c->z - static_cast<double>(b->z) * c->y;
-  const double y = static_cast<double>(b->z) * c->x - static_cast<double>(b->x) * c->z;
-  const double z = static_cast<double>(b->x) * c->y - static_cast<double>(b->y) * c->x;
-  *a = Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
 }
 
 float vec3_length(const Vec3* a) { return static_cast<float>(std::sqrt(dot3(a, a))); }
@@ -74,15 +45,6 @@ void vec3_normalize(Vec3* a) {
   a->x = static_cast<float>(a->x * inv);
   a->y = static_cast<float>(a->y * inv);
   a->z = static_cast<float>(a->z * inv);
-}
-
-void frame_apply(Vec3* out, const Frame* f, const Vec3* p) {
-  const double dx = static_cast<double>(p->x) - f->origin.x;
-  const double dy = static_cast<double>(p->y) - f->origin.y;
-  const double dz = static_cast<double>(p->z) - f->origin.z;
-  *out = Vec3{static_cast<float>(dot3(&f->x_axis, dx, dy, dz)),
-              static_cast<float>(dot3(&f->y_axis, dx, dy, dz)),
-              static_cast<float>(dot3(&f->z_axis, dx, dy, dz))};
 }
 
 void frame_relative(Frame* r, const Frame* k, const Frame* o) {
