@@ -36,11 +36,21 @@ namespace {
 constexpr int MAX_INTERP = 7;
 constexpr int INTERP_OFFSET = 5;  // floats before the first interpolant
 
-struct Walker {
-  const uint8_t* vertex;  // current vertex
-  int32_t rows;           // rows the current edge still serves after this one
-  float x, dx;
-  float q[MAX_INTERP], dq[MAX_INTERP];
+// Interpolants are held in pairs: K values padded to an even count.
+constexpr int padded(int k) { return (k + 1) & ~1; }
+constexpr int LANES = padded(MAX_INTERP);
+
+// Both walkers of a polygon. Side 0 walks left (towards the previous
+// vertex), side 1 right. The values are floats, held as doubles (exactly)
+// so that a row's step and a span's set-up can take two at a time; the
+// padding lanes stay zero.
+struct Walkers {
+  alignas(16) double x[2];
+  alignas(16) double dx[2];
+  alignas(16) double q[2][LANES];
+  alignas(16) double dq[2][LANES];
+  const uint8_t* vertex[2];  // current vertex
+  int32_t rows[2];           // rows the current edge still serves after this one
 };
 
 struct Outline {
@@ -60,51 +70,125 @@ inline float value_at(float qa, float slope, double offset) {
   return static_cast<float>(qa + static_cast<double>(slope) * offset);
 }
 
-// Moves the walker onto the next edge that serves the sample line ys; false
+// The float steps and floors below, two values at a time where the machine
+// has SSE2. Each lane rounds exactly as the scalar form does, in the current
+// rounding mode: the sum in double, then to float; the floor as floor_int's.
+#if defined(__SSE2__)
+inline __m128d to_float2(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+// floor_int of both lanes, in the low two 32-bit lanes.
+inline __m128i floor2(__m128d x) {
+  const __m128i t = _mm_cvttpd_epi32(x);
+  const __m128d back = _mm_cvtepi32_pd(t);
+  const __m128i below = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmplt_pd(x, back)), _MM_SHUFFLE(3, 3, 2, 0));
+  const __m128i wrapped = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN));
+  return _mm_add_epi32(t, _mm_andnot_si128(wrapped, below));
+}
+
+inline void store2(int32_t* out, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v); }
+#endif
+
+// v[i] = float(v[i] + dv[i]) for N (even) values.
+template <int N>
+inline void step_values(double* v, const double* dv) {
+#if defined(__SSE2__)
+  for (int i = 0; i < N; i += 2) {
+    _mm_store_pd(v + i, to_float2(_mm_add_pd(_mm_load_pd(v + i), _mm_load_pd(dv + i))));
+  }
+#else
+  for (int i = 0; i < N; ++i) v[i] = static_cast<float>(v[i] + dv[i]);
+#endif
+}
+
+// A span's fixed-point start values floor(l[i]) and steps floor((r[i] - l[i]) * rc).
+template <int N>
+inline void span_setup(const double* l, const double* r, double rc, int32_t* q0, int32_t* step) {
+#if defined(__SSE2__)
+  const __m128d rc2 = _mm_set1_pd(rc);
+  for (int i = 0; i < N; i += 2) {
+    const __m128d a = _mm_load_pd(l + i);
+    store2(q0 + i, floor2(a));
+    store2(step + i, floor2(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(r + i), a), rc2)));
+  }
+#else
+  for (int i = 0; i < N; ++i) {
+    q0[i] = floor_int(l[i]);
+    step[i] = floor_int((r[i] - l[i]) * rc);
+  }
+#endif
+}
+
+// The span's columns floor(x) of both walkers.
+inline void span_columns(const double* x, int32_t* xl, int32_t* xr) {
+#if defined(__SSE2__)
+  alignas(8) int32_t c[2];
+  store2(c, floor2(_mm_load_pd(x)));
+  *xl = c[0];
+  *xr = c[1];
+#else
+  *xl = floor_int(x[0]);
+  *xr = floor_int(x[1]);
+#endif
+}
+
+// Moves walker SIDE onto the next edge that serves the sample line ys; false
 // when the walker has reached the bottom vertex.
-template <int K>
-bool next_edge(Walker* w, const Outline* o, bool backward, int32_t ys) {
+template <int K, int SIDE>
+bool next_edge(Walkers* w, const Outline* o, int32_t ys) {
   for (;;) {
-    if (w->vertex == o->bottom) return false;
+    const uint8_t* a = w->vertex[SIDE];
+    if (a == o->bottom) return false;
     const uint8_t* b;
-    if (backward) {
-      b = w->vertex == o->first ? o->last : w->vertex - o->stride;
+    if constexpr (SIDE == 0) {
+      b = a == o->first ? o->last : a - o->stride;
     } else {
-      b = w->vertex == o->last ? o->first : w->vertex + o->stride;
+      b = a == o->last ? o->first : a + o->stride;
     }
-    const float* va = vertex_floats(w->vertex);
+    const float* va = vertex_floats(a);
     const float* vb = vertex_floats(b);
-    w->vertex = b;
+    w->vertex[SIDE] = b;
     const int32_t rows = floor_int(vb[1]) - ys;
     if (rows < 0) continue;  // b lies above the sample line
     const double dy = static_cast<double>(vb[1]) - va[1];
     const double offset = static_cast<double>(ys) - va[1];
-    w->dx = slope_of(va[0], vb[0], dy);
-    w->x = value_at(va[0], w->dx, offset);
+    const float dx = slope_of(va[0], vb[0], dy);
+    w->dx[SIDE] = dx;
+    w->x[SIDE] = value_at(va[0], dx, offset);
     for (int k = 0; k < K; ++k) {
       const float qa = va[INTERP_OFFSET + k];
-      w->dq[k] = slope_of(qa, vb[INTERP_OFFSET + k], dy);
-      w->q[k] = value_at(qa, w->dq[k], offset);
+      const float dq = slope_of(qa, vb[INTERP_OFFSET + k], dy);
+      w->dq[SIDE][k] = dq;
+      w->q[SIDE][k] = value_at(qa, dq, offset);
     }
-    w->rows = rows;
+    w->rows[SIDE] = rows;
     return true;
   }
 }
 
-template <int K>
-inline void advance(Walker* w) {
-  w->x = static_cast<float>(static_cast<double>(w->x) + w->dx);
-  for (int k = 0; k < K; ++k) w->q[k] = static_cast<float>(static_cast<double>(w->q[k]) + w->dq[k]);
-}
-
-// Steps one walker to the row sampled at ys; false when the polygon is done.
-template <int K>
-inline bool step_walker(Walker* w, const Outline* o, bool backward, int32_t ys) {
-  if (--w->rows >= 0) {
-    advance<K>(w);
+// Steps walker SIDE to the row sampled at ys; false when the polygon is done.
+template <int K, int SIDE>
+inline bool step_walker(Walkers* w, const Outline* o, int32_t ys) {
+  if (--w->rows[SIDE] >= 0) {
+    w->x[SIDE] = static_cast<float>(w->x[SIDE] + w->dx[SIDE]);
+    step_values<padded(K)>(w->q[SIDE], w->dq[SIDE]);
     return true;
   }
-  return next_edge<K>(w, o, backward, ys);
+  return next_edge<K, SIDE>(w, o, ys);
+}
+
+// Steps both walkers to the row sampled at ys; false when the polygon is done.
+template <int K>
+inline bool step_walkers(Walkers* w, const Outline* o, int32_t ys) {
+  if (w->rows[0] > 0 && w->rows[1] > 0) {
+    // Both stay on their edges: every value of both sides steps at once.
+    --w->rows[0];
+    --w->rows[1];
+    step_values<2>(w->x, w->dx);
+    step_values<padded(K)>(w->q[0], w->dq[0]);
+    step_values<padded(K)>(w->q[1], w->dq[1]);
+    return true;
+  }
+  return step_walker<K, 0>(w, o, ys) && step_walker<K, 1>(w, o, ys);
 }
 
 // Span callback: span(first pixel, pixel count, q0[K], step[K]).
@@ -119,6 +203,7 @@ constexpr Rows ALL_ROWS{INT32_MIN, INT32_MAX};
 template <int K, bool BOTH_SIDES, typename Span>
 inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t stride, Rows rows, Span span) {
   static_assert(!BOTH_SIDES || K == 0, "both-sided spans carry no interpolants");
+  static_assert(K <= MAX_INTERP, "at most seven interpolants");
   const uint8_t* first = reinterpret_cast<const uint8_t*>(begin);
   const ptrdiff_t count = (reinterpret_cast<const uint8_t*>(end) - first) / stride;
   if (count < 3) return;
@@ -142,26 +227,27 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
   const float* recip = viewport.recip;
   const int32_t y0 = floor_int(top_y);
   if (y0 >= rows.end) return;
-  Walker left, right;
-  left.vertex = right.vertex = top;
-  left.rows = right.rows = 0;
-  left.x = left.dx = right.x = right.dx = 0.0f;  // set by the first edge; cleared for the compiler's sake
+  Walkers w;
+  w.vertex[0] = w.vertex[1] = top;
+  w.rows[0] = w.rows[1] = 0;
+  w.x[0] = w.x[1] = w.dx[0] = w.dx[1] = 0.0;  // set by the first edge; cleared for the compiler's sake
+  for (int s = 0; s < 2; ++s) {
+    for (int k = K; k < padded(K); ++k) w.q[s][k] = w.dq[s][k] = 0.0;
+  }
 
   int32_t ys = y0 + 1;
   // Rows above the band are walked but not drawn: the edges are stepped from
   // the top vertex row by row, so every row of the band gets the very values
   // a whole draw gives it.
+  if (!next_edge<K, 0>(&w, &o, ys) || !next_edge<K, 1>(&w, &o, ys)) return;
   for (; ys <= rows.first; ++ys) {
-    if (!step_walker<K>(&left, &o, true, ys)) return;
-    if (!step_walker<K>(&right, &o, false, ys)) return;
+    if (!step_walkers<K>(&w, &o, ys + 1)) return;
   }
   PackedPixel* row = viewport.frame_buffer + static_cast<ptrdiff_t>(ys - 1) * width;
   for (;; ++ys, row += width) {
     if (ys > rows.end) return;
-    if (!step_walker<K>(&left, &o, true, ys)) return;
-    if (!step_walker<K>(&right, &o, false, ys)) return;
-    const int32_t xl = floor_int(left.x);
-    const int32_t xr = floor_int(right.x);
+    int32_t xl, xr;
+    span_columns(w.x, &xl, &xr);
     const int32_t len = xr - xl;
     if constexpr (BOTH_SIDES) {
       if (len > 0) {
@@ -169,17 +255,13 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
       } else if (len < 0) {
         span(row + xr, -len, nullptr, nullptr);
       }
-    } else {
-      if (len <= 0) continue;
-      int32_t q0[K > 0 ? K : 1];
-      int32_t step[K > 0 ? K : 1];
-      const double r = recip[len];
-      for (int k = 0; k < K; ++k) {
-        q0[k] = floor_int(left.q[k]);
-        step[k] = floor_int((static_cast<double>(right.q[k]) - left.q[k]) * r);
-      }
+    } else if (len > 0) {
+      alignas(8) int32_t q0[padded(K) > 0 ? padded(K) : 2];
+      alignas(8) int32_t step[padded(K) > 0 ? padded(K) : 2];
+      span_setup<padded(K)>(w.q[0], w.q[1], recip[len], q0, step);
       span(row + xl, len, q0, step);
     }
+    if (!step_walkers<K>(&w, &o, ys + 1)) return;
   }
 }
 
