@@ -313,95 +313,100 @@ inline __m128i channel8(__m128i p_lo, __m128i p_hi) {
   return _mm_packs_epi32(_mm_srli_epi32(p_lo, 22), _mm_srli_epi32(p_hi, 22));
 }
 
-// Blends a span of at least eight pixels, eight at a time; returns the
-// number of pixels done (a multiple of eight).
-inline int32_t blend_span8(PackedPixel* d, int32_t len, const PackedPixel* texture, uint32_t u,
-                           uint32_t v, uint32_t s, uint32_t du, uint32_t dv, uint32_t ds) {
+// The frame pixels d_lo, d_hi blended with the texels t_lo, t_hi by the
+// shades (bits 8..15 of s_lo, s_hi), eight at a time.
+inline void blend8(__m128i* d_lo, __m128i* d_hi, __m128i t_lo, __m128i t_hi, __m128i s_lo, __m128i s_hi) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i level = _mm_set1_epi32(0xFF);
-  const __m128i full = _mm_set1_epi16(255);
-  __m128i s_lo = _mm_setr_epi32(static_cast<int32_t>(s), static_cast<int32_t>(s + ds),
-                                static_cast<int32_t>(s + 2 * ds), static_cast<int32_t>(s + 3 * ds));
-  const __m128i step4 = _mm_set1_epi32(static_cast<int32_t>(4 * ds));
-  const __m128i step8 = _mm_set1_epi32(static_cast<int32_t>(8 * ds));
-  __m128i s_hi = _mm_add_epi32(s_lo, step4);
-  int32_t k = 0;
-  for (; k + 8 <= len; k += 8) {
-    alignas(16) uint32_t texels[8];
-    for (int i = 0; i < 8; ++i) {
-      texels[i] = texture[texel_index(u, v)];
-      u += du;
-      v += dv;
-    }
-    const __m128i t_lo = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
-    const __m128i t_hi = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4));
-    const __m128i d_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-    const __m128i d_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k + 4));
-    const __m128i shade = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s_lo, 8), level),
-                                          _mm_and_si128(_mm_srli_epi32(s_hi, 8), level));
-    const __m128i keep = _mm_sub_epi16(full, shade);
-    s_lo = _mm_add_epi32(s_lo, step8);
-    s_hi = _mm_add_epi32(s_hi, step8);
-    const __m128i c0 = _mm_add_epi16(modulate8(channel8<0>(d_lo, d_hi), keep),
-                                     modulate8(channel8<0>(t_lo, t_hi), shade));
-    const __m128i c1 = _mm_add_epi16(modulate8(channel8<1>(d_lo, d_hi), keep),
-                                     modulate8(channel8<1>(t_lo, t_hi), shade));
-    const __m128i c2 = _mm_add_epi16(modulate8(channel8<2>(d_lo, d_hi), keep),
-                                     modulate8(channel8<2>(t_lo, t_hi), shade));
-    const __m128i out_lo = _mm_or_si128(
-        _mm_unpacklo_epi16(c0, zero),
-        _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(c1, zero), 11),
-                     _mm_slli_epi32(_mm_unpacklo_epi16(c2, zero), 22)));
-    const __m128i out_hi = _mm_or_si128(
-        _mm_unpackhi_epi16(c0, zero),
-        _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(c1, zero), 11),
-                     _mm_slli_epi32(_mm_unpackhi_epi16(c2, zero), 22)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), out_lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 4), out_hi);
-  }
-  return k;
+  const __m128i shade = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s_lo, 8), level),
+                                        _mm_and_si128(_mm_srli_epi32(s_hi, 8), level));
+  const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), shade);
+  const __m128i c0 = _mm_add_epi16(modulate8(channel8<0>(*d_lo, *d_hi), keep),
+                                   modulate8(channel8<0>(t_lo, t_hi), shade));
+  const __m128i c1 = _mm_add_epi16(modulate8(channel8<1>(*d_lo, *d_hi), keep),
+                                   modulate8(channel8<1>(t_lo, t_hi), shade));
+  const __m128i c2 = _mm_add_epi16(modulate8(channel8<2>(*d_lo, *d_hi), keep),
+                                   modulate8(channel8<2>(t_lo, t_hi), shade));
+  *d_lo = _mm_or_si128(_mm_unpacklo_epi16(c0, zero),
+                       _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(c1, zero), 11),
+                                    _mm_slli_epi32(_mm_unpacklo_epi16(c2, zero), 22)));
+  *d_hi = _mm_or_si128(_mm_unpackhi_epi16(c0, zero),
+                       _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(c1, zero), 11),
+                                    _mm_slli_epi32(_mm_unpackhi_epi16(c2, zero), 22)));
 }
+
+inline __m128i load4(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
 #endif
 
-// Adds light[t][s] along the span, s and t starting at s0, t0.
-inline void add_light_pass(PackedPixel* d, int32_t len, const PackedPixel* light, uint32_t s,
-                           uint32_t t, uint32_t ds, uint32_t dt) {
-  for (int32_t k = 0; k < len; ++k) {
-    d[k] += light[texel_index(s, t)];
+// Texel fetches of one light along a span.
+struct LightWalk {
+  const PackedPixel* map;
+  uint32_t s, t, ds, dt;
+  PackedPixel next() {
+    const PackedPixel texel = map[texel_index(s, t)];
     s += ds;
     t += dt;
+    return texel;
   }
-}
+};
 
 template <int LIGHTS>
 void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride, Rows rows,
                     const PackedPixel* texture, const PackedPixel* const* lights) {
   const PackedPixel* l0 = LIGHTS > 0 ? lights[0] : nullptr;
   const PackedPixel* l1 = LIGHTS > 1 ? lights[1] : nullptr;
+  // Every pixel is blended with its texel, then each light's texel is added
+  // to it, in one pass over the span.
   scan_polygon<3 + 2 * LIGHTS, false>(
       begin, end, stride, rows, [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
         uint32_t u = q0[0], v = q0[1], s = q0[2];
         const uint32_t du = st[0], dv = st[1], ds = st[2];
-        int32_t k = 0;
+        LightWalk light0{l0, 0, 0, 0, 0}, light1{l1, 0, 0, 0, 0};
+        if constexpr (LIGHTS > 0) light0 = LightWalk{l0, uint32_t(q0[3]), uint32_t(q0[4]), uint32_t(st[3]), uint32_t(st[4])};
+        if constexpr (LIGHTS > 1) light1 = LightWalk{l1, uint32_t(q0[5]), uint32_t(q0[6]), uint32_t(st[5]), uint32_t(st[6])};
 #if defined(__SSE2__)
+        // Blocks of eight pixels, then the rest one at a time.
+        int32_t k = 0;
         if (len >= 8) {
-          k = blend_span8(d, len, texture, u, v, s, du, dv, ds);
-          const uint32_t done = static_cast<uint32_t>(k);
-          u += done * du;
-          v += done * dv;
-          s += done * ds;
+          __m128i s_lo = _mm_setr_epi32(static_cast<int32_t>(s), static_cast<int32_t>(s + ds),
+                                        static_cast<int32_t>(s + 2 * ds), static_cast<int32_t>(s + 3 * ds));
+          __m128i s_hi = _mm_add_epi32(s_lo, _mm_set1_epi32(static_cast<int32_t>(4 * ds)));
+          const __m128i step8 = _mm_set1_epi32(static_cast<int32_t>(8 * ds));
+          for (; k + 8 <= len; k += 8) {
+            alignas(16) uint32_t texels[8], added[8];
+            for (int32_t i = 0; i < 8; ++i) {
+              texels[i] = texture[texel_index(u, v)];
+              u += du;
+              v += dv;
+              if constexpr (LIGHTS > 0) added[i] = light0.next();
+              if constexpr (LIGHTS > 1) added[i] += light1.next();
+            }
+            __m128i d_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+            __m128i d_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k + 4));
+            blend8(&d_lo, &d_hi, load4(texels), load4(texels + 4), s_lo, s_hi);
+            s_lo = _mm_add_epi32(s_lo, step8);
+            s_hi = _mm_add_epi32(s_hi, step8);
+            if constexpr (LIGHTS > 0) {
+              d_lo = _mm_add_epi32(d_lo, load4(added));
+              d_hi = _mm_add_epi32(d_hi, load4(added + 4));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), d_lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 4), d_hi);
+          }
+          s += static_cast<uint32_t>(k) * ds;
         }
+#else
+        int32_t k = 0;
 #endif
         for (; k < len; ++k) {
-          d[k] = blend_pixel(d[k], texture[texel_index(u, v)], (s >> 8) & 0xFFu);
+          PackedPixel p = blend_pixel(d[k], texture[texel_index(u, v)], (s >> 8) & 0xFFu);
           u += du;
           v += dv;
           s += ds;
+          if constexpr (LIGHTS > 0) p += light0.next();
+          if constexpr (LIGHTS > 1) p += light1.next();
+          d[k] = p;
         }
-        // One further pass per light over the same span, from the same
-        // start values and steps.
-        if constexpr (LIGHTS > 0) add_light_pass(d, len, l0, q0[3], q0[4], st[3], st[4]);
-        if constexpr (LIGHTS > 1) add_light_pass(d, len, l1, q0[5], q0[6], st[5], st[6]);
       });
 }
 
