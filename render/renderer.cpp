@@ -136,6 +136,9 @@ void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, SoftCube
     const MeshFace* face = &cube->faces[f];
     float z = points[face->a].z;
     if (!(z > near_z)) continue;
+    // A face turned away would draw nothing: mirror_depth is the same when
+    // the view's buckets are drawn.
+    if (!cube_face_front(&screen[face->a], &screen[face->b], &screen[face->c])) continue;
     CubeFaceItem* item = take_item<CubeFaceItem>();
     item->draw = draw_cube_face;
     item->vert_a = &screen[face->a];

@@ -40,16 +40,20 @@ inline void emission_order(Emission* e, const ScreenPoint* va, const ScreenPoint
 
 }  // namespace
 
+bool cube_face_front(const ScreenPoint* va, const ScreenPoint* vb, const ScreenPoint* vc) {
+  const bool reversed = (mirror_depth & 1) != 0;
+  const ScreenPoint* p0 = reversed ? vc : va;
+  const ScreenPoint* p2 = reversed ? va : vc;
+  const double area = (static_cast<double>(vb->x) - p0->x) * (static_cast<double>(p2->y) - p0->y) -
+                      (static_cast<double>(vb->y) - p0->y) * (static_cast<double>(p2->x) - p0->x);
+  return !(area < 0);
+}
+
 void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_end) {
   const CubeFaceItem* it = reinterpret_cast<const CubeFaceItem*>(item);
+  if (!cube_face_front(it->vert_a, it->vert_b, it->vert_c)) return;
   Emission e;
   emission_order(&e, it->vert_a, it->vert_b, it->vert_c, it->face);
-
-  float qx[3], qy[3];
-  for (int32_t k = 0; k < 3; ++k) qx[k] = e.vert[k]->x, qy[k] = e.vert[k]->y;
-  double area = (static_cast<double>(qx[1]) - qx[0]) * (static_cast<double>(qy[2]) - qy[0]) -
-                (static_cast<double>(qy[1]) - qy[0]) * (static_cast<double>(qx[2]) - qx[0]);
-  if (area < 0) return;
 
   // A light adds its highlight layer when all three vertices face it.
   const TexCoord* layer_uv[2];
@@ -69,8 +73,8 @@ void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
   for (int32_t k = 0; k < 3; ++k) {
     float* v = vertex_at(poly.begin, poly.stride, k);
     int32_t i = e.index[k];
-    v[0] = qx[k];
-    v[1] = qy[k];
+    v[0] = e.vert[k]->x;
+    v[1] = e.vert[k]->y;
     v[5] = it->texcoords[i].u;
     v[6] = it->texcoords[i].v;
     v[7] = it->shade[i];

@@ -17,6 +17,10 @@
 // plus the spotlight texture of every light that all three vertices face.
 // Faces turned away from the camera are dropped.
 void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_end);
+// False for a cube face turned away from the camera, which draw_cube_face
+// drops: its corners in emission order wind counter-clockwise on the screen
+// (a negative signed area). The view's collection leaves such faces out.
+bool cube_face_front(const ScreenPoint* va, const ScreenPoint* vb, const ScreenPoint* vc);
 // AnisoFaceItem: the two lights' anisotropic ramps (first written, second added).
 void draw_aniso_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_end);
 // FlatFaceItem: filled with the item's colour.
