@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -80,7 +81,14 @@ bool plat_thread_start(int (*body)(), bool /*time_critical*/) {
     if (allowed == 0) return false;
     if (threads_allowed.compare_exchange_weak(allowed, allowed - 1)) break;
   }
-  std::thread([body] { body(); }).detach();
+  // A system that has no room for another thread refuses it; the caller
+  // goes on with the threads it has.
+  try {
+    std::thread([body] { body(); }).detach();
+  } catch (const std::system_error&) {
+    if (allowed > 0) ++threads_allowed;  // a limit set by a test: the thread was not used up
+    return false;
+  }
   return true;
 }
 
