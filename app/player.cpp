@@ -156,7 +156,7 @@ bool player_frame() {
     // Paused: the program sleeps, looking at the window's events now and
     // then; the held frame is shown again only where the system lost it.
     plat_sleep_ms(PLAYER_PAUSED_SLEEP_MS);
-    dd_idle(display_desc.pixels);
+    dd_idle(viewport.frame_buffer, &display_desc, channel_lut);
     if (quit_requested) plat_exit(0);
   } else if (!timeline_step()) {
     ended = true;

@@ -24,10 +24,7 @@ void clear_frame() {
   fb_clear(viewport.frame_buffer, static_cast<size_t>(viewport.width) * viewport.height * 4);
 }
 
-void present_and_end_frame() {
-  fb_present(viewport.frame_buffer, &display_desc, channel_lut);
-  app_end_frame();
-}
+void present_and_end_frame() { app_end_frame(); }
 
 void begin_phase(int32_t phase) {
   timeline_phase = phase;
@@ -111,7 +108,7 @@ int32_t clock_reading() {
 int app_end_frame() {
   const int32_t drawn_ms = demo_clock.now_ms;
   demo_clock.now_ms = clock_reading();
-  dd_update(display_desc.pixels);
+  dd_update(viewport.frame_buffer, &display_desc, channel_lut);
   if (quit_requested) plat_exit(0);
   timeline_frame_work_ms = static_cast<int32_t>(plat_ticks_ms() - frame_began);
   // Paced, the next frame waits for its place on the refresh grid and takes

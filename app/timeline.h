@@ -63,7 +63,7 @@ extern int32_t timeline_frame_work_ms;
 // run on from there; a jump while held moves the held reading.
 void timeline_hold(bool hold);
 bool timeline_held();
-// End of every frame: updates now_ms, shows the staging image, ends the
+// End of every frame: updates now_ms, shows the frame buffer, ends the
 // process with exit code 0 when a quit was requested, and when paced waits
 // for the next frame's time. Returns 0.
 int app_end_frame();

@@ -1,10 +1,7 @@
 #include "display/display.h"
 
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
 
-#include "core/workers.h"
 #include "platform/display_device.h"
 #include "platform/platform.h"
 
@@ -23,10 +20,8 @@ constexpr int32_t KEY_QUEUE = 8;
 int32_t key_queue[KEY_QUEUE];
 int32_t key_first = 0;
 int32_t key_count = 0;
-int32_t reshow_pending = 0;  // fullscreen: became active since the last frame shown
-
-uint32_t* staging_block = nullptr;
-size_t staging_capacity = 0;
+int32_t reshow_pending = 0;  // the window lost its content, or a fullscreen show came back to the front
+int32_t surface_bytes_per_pixel = 0;
 
 int fail(const char* why) {
   std::snprintf(dd_failure, sizeof(dd_failure), "%s", why);
@@ -47,20 +42,6 @@ constexpr ConverterEntry converter_table[] = {
     {16, 0xF800, 0x7E0, 0x1F, convert_row_r5g6b5},
     {16, 0x1F, 0x7E0, 0xF800, convert_row_b5g6r5},
 };
-
-struct ConvertJob {
-  const uint32_t* staging;
-  uint8_t* surface;
-  int32_t pitch;
-};
-
-void convert_rows(int32_t first, int32_t end, void* context) {
-  const ConvertJob* job = static_cast<const ConvertJob*>(context);
-  for (int32_t row = first; row < end; ++row) {
-    row_converter(job->staging + static_cast<size_t>(row) * screen_width,
-                  job->surface + static_cast<ptrdiff_t>(row) * job->pitch, screen_width);
-  }
-}
 
 int dd_open_windowed(int32_t width, int32_t height, const char* caption) {
   if (!plat_window_open(width, height, caption)) return fail("no window");
@@ -86,17 +67,7 @@ int display_open(DisplayDesc* desc, int /*unused*/) {
   desc->green_shift = 8;
   desc->blue_shift = 0;
   desc->pitch = desc->width * 4;
-  // The show opens the display once; a later open (tests do that) gets the
-  // same memory back, cleared, when it is large enough.
-  const size_t bytes = static_cast<size_t>(desc->width) * static_cast<size_t>(desc->height) * 4;
-  if (bytes > staging_capacity) {
-    staging_block = static_cast<uint32_t*>(plat_alloc_zeroed(bytes));
-    staging_capacity = staging_block ? bytes : 0;
-  } else {
-    std::memset(staging_block, 0, bytes);
-  }
-  desc->pixels = staging_block;
-  if (!desc->pixels) return fail("no memory for the staging image");
+  desc->pixels = nullptr;  // frames go straight into the display's surface
   return dd_open(desc->width, desc->height, DD_CAPTION);
 }
 
@@ -120,6 +91,7 @@ int dd_open(int32_t width, int32_t height, const char* caption) {
                   static_cast<int>(format.bits), format.red_mask, format.green_mask, format.blue_mask);
     return 0;
   }
+  surface_bytes_per_pixel = format.bits / 8;
 
   plat_disable_screen_saver();
   return 1;
@@ -137,7 +109,9 @@ RowConverter dd_pick_row_converter(int32_t bits, uint32_t red_mask, uint32_t gre
 void dd_window_proc(const PlatEvent* event) {
   switch (event->kind) {
     case PLAT_EVENT_PAINT:
-      if (windowed) dd_blit_window();
+      // Drawn again from the frame itself: the next frame does that anyway,
+      // a paused show in dd_idle.
+      reshow_pending = 1;
       break;
     case PLAT_EVENT_CLOSE:
       quit_requested = 1;
@@ -174,13 +148,34 @@ void dd_blit_window() {
   plat_blit_window();
 }
 
-void dd_idle(const uint32_t* staging) {
-  PlatEvent event;
-  while (plat_next_event(&event)) dd_window_proc(&event);
-  if (!windowed && app_active && reshow_pending) dd_update(staging);
+namespace {
+
+// Converts the frame into the locked drawing surface and shows it.
+int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
+  plat_surface_restore();
+  uint8_t* surface = nullptr;
+  int32_t pitch = 0;
+  if (!plat_surface_lock(&surface, &pitch)) return 0;
+  fb_present_into(frame, desc, lut, PresentSurface{surface, pitch, row_converter, surface_bytes_per_pixel});
+  plat_surface_unlock();
+  if (windowed) {
+    dd_blit_window();
+  } else {
+    plat_flip();
+  }
+  return 1;
 }
 
-int dd_update(const uint32_t* staging) {
+}  // namespace
+
+void dd_idle(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
+  PlatEvent event;
+  while (plat_next_event(&event)) dd_window_proc(&event);
+  if (!reshow_pending || (!windowed && !app_active)) return;
+  if (show_frame(frame, desc, lut)) reshow_pending = 0;
+}
+
+int dd_update(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
   PlatEvent event;
   while (plat_next_event(&event)) dd_window_proc(&event);
 
@@ -189,22 +184,7 @@ int dd_update(const uint32_t* staging) {
     plat_sleep_ms(1);
     return 1;
   }
-  plat_surface_restore();
-
-  uint8_t* surface = nullptr;
-  int32_t pitch = 0;
-  if (!plat_surface_lock(&surface, &pitch)) return 0;
-  // Rows are converted independently, so a large frame is shared out among
-  // the render workers.
-  ConvertJob job{staging, surface, pitch};
-  workers_run_rows(screen_height, screen_width, convert_rows, &job);
-  plat_surface_unlock();
-
-  if (windowed) {
-    dd_blit_window();
-  } else {
-    plat_flip();
-  }
+  if (!show_frame(frame, desc, lut)) return 0;
   plat_sleep_ms(0);
   return 1;
 }

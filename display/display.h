@@ -1,11 +1,12 @@
 // The output window and its drawing surface: opening the display in a window
-// or fullscreen, the per-frame copy of the staging image into the surface
-// through the row converter of the display's layout, and the window's events
-// (Escape and the close command request the end of the show).
+// or fullscreen, the per-frame conversion of the frame buffer straight into
+// the surface in the display's layout, and the window's events (Escape and
+// the close command request the end of the show).
 #pragma once
 #include <cstdint>
 
 #include "display/display_desc.h"
+#include "display/framebuffer.h"
 #include "display/row_convert.h"
 
 struct PlatEvent;
@@ -22,22 +23,23 @@ extern int32_t dd_surfaces_ready;  // 1 once dd_open has created the visible sur
 // Which step of the last failed dd_open gave up, in words (empty after success).
 extern char dd_failure[160];
 
-// Sets the staging layout (shifts 16, 8, 0; pitch width * 4), allocates the
-// zero-filled staging image and opens the display at desc's size. 1 on
-// success, 0 on failure. The second argument is unused.
+// Sets the frame's X8R8G8B8 layout (shifts 16, 8, 0; pitch width * 4; no
+// staging image: pixels stays null) and opens the display at desc's size. 1
+// on success, 0 on failure. The second argument is unused.
 int display_open(DisplayDesc* desc, int unused);
 // Creates the window and surfaces: windowed when `windowed` is 1, otherwise
 // fullscreen with 32, 24 then 16 bits per pixel and two, then one back
 // buffers. Fails when the display's layout has no row converter.
 int dd_open(int32_t width, int32_t height, const char* caption);
 // Once per frame: handles the window's events, then (unless a fullscreen
-// program is inactive) converts the staging image into the locked surface
-// and shows it. 0 when the lock failed (the frame is dropped), else 1.
-int dd_update(const uint32_t* staging);
+// program is inactive) converts the frame of desc's size, through the
+// channel table, in one pass into the locked surface and shows it. 0 when
+// the lock failed (the frame is dropped), else 1.
+int dd_update(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut);
 // While no new frame is drawn (a paused show): handles the window's events
-// (a window shows its last frame again when uncovered) and, fullscreen,
-// shows the staging image again once the program is back in front.
-void dd_idle(const uint32_t* staging);
+// and shows the held frame again where the system lost it (a window
+// uncovered, a fullscreen program back in front).
+void dd_idle(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut);
 // Windowed: shows the off-screen surface in the window.
 void dd_blit_window();
 // The converter for a layout by exact mask equality, or null.

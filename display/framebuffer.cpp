@@ -58,14 +58,14 @@ void present_row_lut(const PackedPixel* src, uint32_t* dst, int32_t width, const
 // Four pixels per step: each 10-bit channel, masked out of its place, is
 // clamped to 255 as a 16-bit lane (the upper half of every 32-bit lane is
 // zero) and shifted to its staging byte.
-void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const DisplayDesc* desc) {
+void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelShifts& shifts) {
   const __m128i mask = _mm_set1_epi32(0x3FF);
   const __m128i top = _mm_set1_epi32(255);
-  const __m128i s0 = _mm_cvtsi32_si128(desc->red_shift);
-  const __m128i s1 = _mm_cvtsi32_si128(desc->green_shift);
-  const __m128i s2 = _mm_cvtsi32_si128(desc->blue_shift);
+  const __m128i s0 = _mm_cvtsi32_si128(shifts.red);
+  const __m128i s1 = _mm_cvtsi32_si128(shifts.green);
+  const __m128i s2 = _mm_cvtsi32_si128(shifts.blue);
   int32_t x = 0;
-  if (desc->red_shift == 16 && desc->green_shift == 8 && desc->blue_shift == 0) {
+  if (shifts.red == 16 && shifts.green == 8 && shifts.blue == 0) {
     // X8R8G8B8, eight pixels per step: the channels of two vectors packed to
     // 16-bit lanes, blue and green saturated to bytes together and paired,
     // red clamped as a 16-bit lane, then interleaved back into dwords.
@@ -94,17 +94,17 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
   for (; x < width; ++x) {
     const PackedPixel p = src[x];
     const uint32_t c0 = p & 0x3FF, c1 = (p >> 11) & 0x3FF, c2 = p >> 22;
-    dst[x] = ((c0 < 255 ? c0 : 255) << desc->red_shift) | ((c1 < 255 ? c1 : 255) << desc->green_shift) |
-             ((c2 < 255 ? c2 : 255) << desc->blue_shift);
+    dst[x] = ((c0 < 255 ? c0 : 255) << shifts.red) | ((c1 < 255 ? c1 : 255) << shifts.green) |
+             ((c2 < 255 ? c2 : 255) << shifts.blue);
   }
 }
 #elif defined(__wasm_simd128__)
 // Four pixels per step: each 10-bit channel masked out of its place, clamped
 // to 255 and shifted to its staging byte.
-void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const DisplayDesc* desc) {
+void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelShifts& shifts) {
   const v128_t mask = wasm_i32x4_splat(0x3FF);
   const v128_t top = wasm_i32x4_splat(255);
-  const uint32_t s0 = desc->red_shift, s1 = desc->green_shift, s2 = desc->blue_shift;
+  const uint32_t s0 = shifts.red, s1 = shifts.green, s2 = shifts.blue;
   int32_t x = 0;
   for (; x + 4 <= width; x += 4) {
     const v128_t p = wasm_v128_load(src + x);
@@ -124,27 +124,50 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
 
 struct PresentJob {
   const PackedPixel* frame;
-  DisplayDesc* desc;
+  int32_t width;
   const ChannelLut* lut;
-  bool saturating;
+  bool saturating;       // lut is the saturating table for `shifts`
+  ChannelShifts shifts;  // where the rows written straight place the channels
+  uint8_t* pixels;
+  int32_t pitch;
+  RowConverter convert;  // null: the rows are written straight
+  int32_t bytes_per_pixel;
 };
+
+void present_row(const PresentJob* job, const PackedPixel* src, uint32_t* dst, int32_t width) {
+#if defined(FB_PRESENT_VECTORS)
+  if (job->saturating) {
+    present_row_saturating(src, dst, width, job->shifts);
+    return;
+  }
+#endif
+  present_row_lut(src, dst, width, job->lut);
+}
 
 void present_rows(int32_t first, int32_t end, void* context) {
   const PresentJob* job = static_cast<const PresentJob*>(context);
-  const DisplayDesc* desc = job->desc;
-  const int32_t width = desc->width;
+  const int32_t width = job->width;
   for (int32_t r = first; r < end; ++r) {
     const PackedPixel* src = job->frame + static_cast<size_t>(r) * width;
-    uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(desc->pixels) +
-                                                static_cast<size_t>(r) * desc->pitch);
-#if defined(FB_PRESENT_VECTORS)
-    if (job->saturating) {
-      present_row_saturating(src, dst, width, desc);
+    uint8_t* dst = job->pixels + static_cast<ptrdiff_t>(r) * job->pitch;
+    if (!job->convert) {
+      present_row(job, src, reinterpret_cast<uint32_t*>(dst), width);
       continue;
     }
-#endif
-    present_row_lut(src, dst, width, job->lut);
+    // Other layouts: a short run of X8R8G8B8 pixels at a time, which stays
+    // in the first-level cache between its two steps.
+    constexpr int32_t RUN = 256;
+    alignas(16) uint32_t run[RUN];
+    for (int32_t x = 0; x < width; x += RUN) {
+      const int32_t n = width - x < RUN ? width - x : RUN;
+      present_row(job, src + x, run, n);
+      job->convert(run, dst + static_cast<ptrdiff_t>(x) * job->bytes_per_pixel, n);
+    }
   }
+}
+
+bool is_x8r8g8b8(const DisplayDesc* desc) {
+  return desc->red_shift == 16 && desc->green_shift == 8 && desc->blue_shift == 0;
 }
 
 }  // namespace
@@ -155,10 +178,26 @@ void present_rows(int32_t first, int32_t end, void* context) {
 // its own, so a large frame is shared out in chunks of rows among the
 // render workers.
 void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut) {
-  PresentJob job{frame, desc, lut, false};
+  fb_present_into(frame, desc, lut,
+                  PresentSurface{reinterpret_cast<uint8_t*>(desc->pixels), desc->pitch, convert_row_x8r8g8b8, 4});
+}
+
+// X8R8G8B8 rows, and X8B8G8R8 rows from the saturating table, are written
+// straight into the surface with the channels in their places there; every
+// other layout goes through its converter a run of pixels at a time.
+void fb_present_into(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut,
+                     const PresentSurface& surface) {
+  PresentJob job{frame, desc->width, lut, false, ChannelShifts{desc->red_shift, desc->green_shift, desc->blue_shift},
+                 surface.pixels, surface.pitch, surface.convert, surface.bytes_per_pixel};
 #if defined(FB_PRESENT_VECTORS)
   job.saturating = lut_is_saturating(lut, desc);
 #endif
+  if (surface.convert == convert_row_x8r8g8b8) {
+    job.convert = nullptr;
+  } else if (surface.convert == convert_row_x8b8g8r8 && job.saturating && is_x8r8g8b8(desc)) {
+    job.convert = nullptr;
+    job.shifts = ChannelShifts{0, 8, 16};
+  }
   workers_run_rows(desc->height, desc->width, present_rows, &job);
 }
 

@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/display_desc.h"
 #include "core/screen_polygon.h"
+#include "display/display_desc.h"
+#include "display/row_convert.h"
 
 using PackedPixel = uint32_t;
 
@@ -56,8 +57,28 @@ extern int32_t viewport_wide;
 
 // Sets byte_count / 4 words to 0.
 void fb_clear(void* pixels, size_t byte_count);
+// Bit positions of red, green and blue in a 32-bit pixel.
+struct ChannelShifts {
+  uint8_t red, green, blue;
+};
+
 // Converts the whole frame into the staging image through the channel table.
 void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut);
+
+// A surface in the display's own layout: rows pitch bytes apart, each pixel
+// bytes_per_pixel bytes as convert makes them from X8R8G8B8.
+struct PresentSurface {
+  uint8_t* pixels;
+  int32_t pitch;
+  RowConverter convert;
+  int32_t bytes_per_pixel;
+};
+// Converts the whole frame of desc's size in one pass straight into the
+// surface: the bytes fb_present would make for desc (its shifts, through the
+// channel table), then put through the surface's converter, without a
+// staging image in between.
+void fb_present_into(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut,
+                     const PresentSurface& surface);
 // Allocates channel_lut from the arena and fills it from display_desc's shifts.
 void build_channel_lut();
 void build_modulate_luts();

@@ -25,7 +25,12 @@ struct Device {
   HeadlessDisplayState state{};
   std::string caption;
   std::vector<uint8_t> surface;
+  // What the screen shows: the surface itself from a flip or blit until the
+  // next lock, which hands the surface's memory to `shown` and draws into
+  // other memory instead, so that showing a frame copies nothing.
   std::vector<uint8_t> shown;
+  bool surface_shown = false;
+  std::vector<uint8_t> blank;  // before the first frame shown
   bool locked = false;
 };
 
@@ -39,12 +44,13 @@ bool make_surface(int32_t width, int32_t height) {
   // Rows padded beyond the pixels so that writers must use the pitch.
   const int32_t pitch = ((width * bytes + 3) & ~3) + 12;
   // A surface the memory cannot hold is refused, as a real device refuses it.
+  dev.shown = std::vector<uint8_t>();
+  dev.blank = std::vector<uint8_t>();
+  dev.surface_shown = false;
   try {
     dev.surface.assign(static_cast<size_t>(pitch) * height, 0xCD);
-    dev.shown.assign(dev.surface.size(), 0);
   } catch (const std::bad_alloc&) {
     dev.surface = std::vector<uint8_t>();
-    dev.shown = std::vector<uint8_t>();
     return false;
   }
   dev.state.surface_width = width;
@@ -54,8 +60,25 @@ bool make_surface(int32_t width, int32_t height) {
 }
 
 void frame_shown() {
-  dev.shown = dev.surface;
+  dev.surface_shown = true;
   if (dev.hook) dev.hook();
+}
+
+// Before the program draws into a surface that the screen shows: the screen
+// keeps that memory, the surface takes the other (made once, padded as the
+// first was). False when there is no memory for it.
+bool keep_shown_frame() {
+  if (!dev.surface_shown) return true;
+  if (dev.shown.size() != dev.surface.size()) {
+    try {
+      dev.shown.assign(dev.surface.size(), 0xCD);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  dev.shown.swap(dev.surface);
+  dev.surface_shown = false;
+  return true;
 }
 
 }  // namespace
@@ -83,7 +106,14 @@ void headless_display_set_frame_hook(HeadlessFrameHook hook) { dev.hook = hook; 
 void headless_display_set_event_hook(HeadlessFrameHook hook) { dev.event_hook = hook; }
 const HeadlessDisplayState* headless_display_state() { return &dev.state; }
 const uint8_t* headless_display_surface() { return dev.surface.empty() ? nullptr : dev.surface.data(); }
-const uint8_t* headless_display_shown() { return dev.shown.empty() ? nullptr : dev.shown.data(); }
+const uint8_t* headless_display_shown() {
+  if (dev.surface.empty()) return nullptr;
+  if (dev.surface_shown) return dev.surface.data();
+  if (dev.shown.size() == dev.surface.size()) return dev.shown.data();
+  // Nothing shown yet: a black screen.
+  if (dev.blank.size() != dev.surface.size()) dev.blank.assign(dev.surface.size(), 0);
+  return dev.blank.data();
+}
 
 bool plat_display_init() { return dev.available; }
 
@@ -166,6 +196,7 @@ bool plat_surface_lock(uint8_t** pixels, int32_t* pitch) {
     ++dev.state.failed_locks;
     return false;
   }
+  if (!keep_shown_frame()) return false;
   dev.locked = true;
   ++dev.state.locks;
   *pixels = dev.surface.data();

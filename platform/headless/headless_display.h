@@ -56,7 +56,7 @@ struct HeadlessDisplayState {
   int32_t flips, blits;                        // frames shown
 };
 const HeadlessDisplayState* headless_display_state();
-// The drawing surface's bytes (pitch bytes per row) and the copy taken at the
-// last flip or blit (what the screen shows).
+// The drawing surface's bytes (pitch bytes per row) and what the screen shows:
+// the surface as it was at the last flip or blit (black before the first).
 const uint8_t* headless_display_surface();
 const uint8_t* headless_display_shown();

@@ -1,9 +1,11 @@
-// SDL2 backend of the display device. The drawing surface is an SDL surface
-// of the frame size in the display's own layout (or, through the
-// TARNIS_FORCE_LAYOUT variable, in any layout named there, so that every row
-// converter can run on a real window). Showing a frame copies it into the
-// window's surface: 1:1 when the sizes agree, otherwise scaled to fit with
-// the frame's aspect kept and black bars around it.
+// SDL2 backend of the display device. The drawing surface is the window's own
+// surface whenever that has the frame's size and the drawing layout: the
+// frame is then written where the window system shows it from, and showing
+// it only hands that surface over. Otherwise (a window or screen of another
+// size, or the TARNIS_FORCE_LAYOUT variable naming another layout, so that
+// every row converter can run on a real window) it is an SDL surface of the
+// frame size, which showing copies into the window's surface: scaled to fit
+// with the frame's aspect kept and black bars around it, or converted.
 #include <SDL.h>
 
 #include <cstdio>
@@ -17,6 +19,11 @@ namespace {
 
 SDL_Window* window = nullptr;
 SDL_Surface* draw_surface = nullptr;
+// The surface the last lock handed out (the window's, or draw_surface), and
+// which window surface of what size held the frame last written into one.
+SDL_Surface* locked_surface = nullptr;
+const SDL_Surface* frame_window_surface = nullptr;
+int frame_window_width = 0, frame_window_height = 0;
 bool is_fullscreen = false;
 bool real_mode = false;  // fullscreen: the display switched to the frame's size
 SDL_DisplayMode chosen_mode{};
@@ -75,6 +82,8 @@ bool create_draw_surface(int32_t width, int32_t height) {
   Uint32 layout = 0;
   if (!drawing_layout(&layout)) return false;
   if (draw_surface) SDL_FreeSurface(draw_surface);
+  frame_window_surface = nullptr;
+  locked_surface = nullptr;
   draw_surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, SDL_BITSPERPIXEL(layout), layout);
   if (!draw_surface) {
     set_error("cannot create the drawing surface");
@@ -86,11 +95,32 @@ bool create_draw_surface(int32_t width, int32_t height) {
   return true;
 }
 
-// Copies the drawing surface into the window surface, scaled to fit.
+// The window's surface when the frame can be written into it directly.
+SDL_Surface* window_surface_for_frame() {
+  if (!window || !draw_surface) return nullptr;
+  SDL_Surface* screen = SDL_GetWindowSurface(window);
+  if (!screen || screen->w != frame_width || screen->h != frame_height ||
+      screen->format->format != draw_surface->format->format) {
+    return nullptr;
+  }
+  return screen;
+}
+
+// Shows the last frame: hands the window surface over when the frame was
+// written into it, otherwise copies the drawing surface into the window
+// surface, scaled to fit.
 void show_drawing_surface(bool keep_aspect) {
   if (!window || !draw_surface) return;
   SDL_Surface* screen = SDL_GetWindowSurface(window);
   if (!screen) return;
+  if (frame_window_surface) {
+    // A window surface made anew since (the window changed its size) holds
+    // nothing yet: the display draws the frame again on the paint event.
+    if (screen == frame_window_surface && screen->w == frame_window_width && screen->h == frame_window_height) {
+      SDL_UpdateWindowSurface(window);
+    }
+    return;
+  }
   if (screen->w == frame_width && screen->h == frame_height) {
     SDL_BlitSurface(draw_surface, nullptr, screen, nullptr);
   } else {
@@ -229,14 +259,28 @@ bool plat_pixel_format(PlatPixelFormat* out) {
 void plat_surface_restore() {}
 
 bool plat_surface_lock(uint8_t** pixels, int32_t* pitch) {
-  if (!draw_surface || SDL_LockSurface(draw_surface) != 0) return false;
-  *pixels = static_cast<uint8_t*>(draw_surface->pixels);
-  *pitch = draw_surface->pitch;
+  if (!draw_surface || locked_surface) return false;
+  SDL_Surface* screen = window_surface_for_frame();
+  SDL_Surface* target = screen ? screen : draw_surface;
+  if (SDL_LockSurface(target) != 0) return false;
+  locked_surface = target;
+  if (screen) {
+    frame_window_surface = screen;
+    frame_window_width = screen->w;
+    frame_window_height = screen->h;
+    bars_surface = nullptr;  // the frame covers the whole surface, bars included
+  } else {
+    frame_window_surface = nullptr;
+  }
+  *pixels = static_cast<uint8_t*>(target->pixels);
+  *pitch = target->pitch;
   return true;
 }
 
 void plat_surface_unlock() {
-  if (draw_surface) SDL_UnlockSurface(draw_surface);
+  if (!locked_surface) return;
+  SDL_UnlockSurface(locked_surface);
+  locked_surface = nullptr;
 }
 
 void plat_flip() { show_drawing_surface(true); }
@@ -277,6 +321,7 @@ bool plat_next_event(PlatEvent* out) {
             *out = PlatEvent{PLAT_EVENT_CLOSE, 0, 0};
             return true;
           case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:  // the window surface is made anew, empty
             *out = PlatEvent{PLAT_EVENT_PAINT, 0, 0};
             return true;
           case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -6,6 +6,7 @@
 #include "core/workers.h"
 #include "display/display.h"
 #include "display/display_desc.h"
+#include "display/framebuffer.h"
 #include "platform/display_device.h"
 #include "platform/headless/headless_display.h"
 
@@ -21,19 +22,43 @@ class DisplayTest : public testing::Test {
     row_converter = nullptr;
     dd_surfaces_ready = 0;
     desc = DisplayDesc{0, 0, 0, nullptr, 0, 0, 0};
+    // The saturating channel table for X8R8G8B8, as the show builds it.
+    lut.assign(3 * 1024, 0);
+    for (int32_t i = 0; i < 1024; ++i) {
+      const int32_t v = i < 256 ? i : 255;
+      lut[i] = v << 16;
+      lut[1024 + i] = v << 8;
+      lut[2048 + i] = v;
+    }
   }
 
   int open(int32_t width, int32_t height, int32_t in_window) {
     windowed = in_window;
     desc.width = width;
     desc.height = height;
-    return display_open(&desc, 1);
+    const int opened = display_open(&desc, 1);
+    frame_buffer.assign(static_cast<size_t>(width) * height, 0);
+    return opened;
   }
 
-  // Fills the staging image with a pattern and runs one frame.
-  int frame() {
-    for (int32_t i = 0; i < desc.width * desc.height; ++i) desc.pixels[i] = 0x00102030u + static_cast<uint32_t>(i);
-    return dd_update(desc.pixels);
+  // Fills the frame buffer with a pattern (channels up to 1023, so that
+  // they saturate) and runs one frame.
+  int frame(uint32_t seed = 7) {
+    for (PackedPixel& p : frame_buffer) {
+      seed = seed * 1664525u + 1013904223u;
+      p = packed_rgb(seed >> 22, (seed >> 12) & 0x3FF, (seed >> 2) & 0x3FF);
+    }
+    return dd_update(frame_buffer.data(), &desc, lut.data());
+  }
+  void idle() { dd_idle(frame_buffer.data(), &desc, lut.data()); }
+
+  // The frame as fb_present would make its X8R8G8B8 image.
+  std::vector<uint32_t> staging_image() {
+    std::vector<uint32_t> image(frame_buffer.size());
+    DisplayDesc d = desc;
+    d.pixels = image.data();
+    fb_present(frame_buffer.data(), &d, lut.data());
+    return image;
   }
 
   static void push(int32_t kind, int32_t key = 0, int32_t active = 0) {
@@ -43,11 +68,13 @@ class DisplayTest : public testing::Test {
   const HeadlessDisplayState& state() { return *headless_display_state(); }
 
   DisplayDesc desc{};
+  std::vector<ChannelLut> lut;
+  std::vector<PackedPixel> frame_buffer;
 };
 
 }  // namespace
 
-TEST_F(DisplayTest, WindowedOpensTheClientAreaAtTenTenWithStagingReady) {
+TEST_F(DisplayTest, WindowedOpensTheClientAreaAtTenTen) {
   ASSERT_EQ(open(320, 240, 1), 1);
   EXPECT_TRUE(state().window_open);
   EXPECT_FALSE(state().fullscreen);
@@ -67,8 +94,7 @@ TEST_F(DisplayTest, WindowedOpensTheClientAreaAtTenTenWithStagingReady) {
   EXPECT_EQ(desc.blue_shift, 0);
   EXPECT_EQ(screen_width, 320);
   EXPECT_EQ(screen_height, 240);
-  ASSERT_NE(desc.pixels, nullptr);
-  for (int32_t i = 0; i < 320 * 240; ++i) ASSERT_EQ(desc.pixels[i], 0u);
+  EXPECT_EQ(desc.pixels, nullptr);  // no staging image: frames go straight into the surface
   EXPECT_EQ(row_converter, convert_row_x8r8g8b8);
 }
 
@@ -131,43 +157,81 @@ TEST_F(DisplayTest, LayoutsWithoutAConverterAndRefusedWindowsFailTheOpen) {
   EXPECT_FALSE(state().window_open);
 }
 
-// Every row through the converter into the surface at its pitch; a frame
-// large enough to be shared out among render threads gives the same bytes.
-TEST_F(DisplayTest, FrameIsConvertedRowByRowThroughTheSurfacePitch) {
+// The frame goes into the surface at its pitch in one pass, byte for byte as
+// its X8R8G8B8 image through the layout's row converter would: for every
+// layout, with the saturating table and another one, at widths that are not
+// whole runs of pixels, and on several render threads.
+TEST_F(DisplayTest, FrameIsConvertedStraightIntoTheSurfaceAsTheRowConverterWould) {
   struct Case {
     PlatPixelFormat format;
     RowConverter converter;
     int32_t bytes, width, height, threads;
   } cases[] = {
+      {{32, 0xFF0000, 0xFF00, 0xFF, true}, convert_row_x8r8g8b8, 4, 7, 3, 1},
+      {{32, 0xFF0000, 0xFF00, 0xFF, true}, convert_row_x8r8g8b8, 4, 1000, 600, 4},
+      {{32, 0xFF, 0xFF00, 0xFF0000, true}, convert_row_x8b8g8r8, 4, 13, 3, 1},
+      {{32, 0xFF, 0xFF00, 0xFF0000, true}, convert_row_x8b8g8r8, 4, 1001, 700, 5},
+      {{24, 0xFF0000, 0xFF00, 0xFF, true}, convert_row_r8g8b8, 3, 1001, 700, 5},
+      {{24, 0xFF, 0xFF00, 0xFF0000, true}, convert_row_b8g8r8, 3, 259, 2, 1},
       {{16, 0xF800, 0x7E0, 0x1F, true}, convert_row_r5g6b5, 2, 7, 3, 1},
       {{16, 0xF800, 0x7E0, 0x1F, true}, convert_row_r5g6b5, 2, 1000, 600, 4},
-      {{24, 0xFF0000, 0xFF00, 0xFF, true}, convert_row_r8g8b8, 3, 1001, 700, 5},
+      {{16, 0x1F, 0x7E0, 0xF800, true}, convert_row_b5g6r5, 2, 515, 3, 1},
   };
   for (const Case& c : cases) {
-    SetUp();
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.threads << " threads");
-    ASSERT_EQ(workers_start(c.threads), c.threads);
-    headless_display_set_format(c.format);
-    ASSERT_EQ(open(c.width, c.height, 1), 1);
-    EXPECT_EQ(row_converter, c.converter);
-    ASSERT_EQ(frame(), 1);
-    EXPECT_EQ(state().locks, 1);
-    EXPECT_EQ(state().unlocks, 1);
-    EXPECT_EQ(state().blits, 1);
-    EXPECT_EQ(state().flips, 0);
-    const int32_t pitch = state().pitch;
-    ASSERT_GT(pitch, c.width * c.bytes);  // the headless surface pads its rows
-    const uint8_t* shown = headless_display_shown();
-    for (int32_t r = 0; r < c.height; ++r) {
-      for (int32_t x = 0; x < c.width; ++x) {
-        uint8_t want[4] = {0, 0, 0, 0};
-        c.converter(&desc.pixels[r * c.width + x], want, 1);
-        ASSERT_EQ(std::memcmp(&shown[r * pitch + c.bytes * x], want, c.bytes), 0) << r << "," << x;
+    for (const bool saturating : {true, false}) {
+      SetUp();
+      SCOPED_TRACE(testing::Message() << c.format.bits << " bits, red " << std::hex << c.format.red_mask << std::dec
+                                      << ", " << c.width << "x" << c.height << ", " << c.threads << " threads"
+                                      << (saturating ? "" : ", another table"));
+      // Another table: the channels reversed and mixed, so that a route that
+      // computed the saturating bytes instead of looking them up shows.
+      if (!saturating) {
+        for (int32_t i = 0; i < 3 * 1024; ++i) lut[i] = static_cast<ChannelLut>((1023 - i % 1024) * 0x10203 + i);
       }
-      for (int32_t b = c.width * c.bytes; b < pitch; ++b) ASSERT_EQ(shown[r * pitch + b], 0xCD) << "row padding written";
+      ASSERT_EQ(workers_start(c.threads), c.threads);
+      headless_display_set_format(c.format);
+      ASSERT_EQ(open(c.width, c.height, 1), 1);
+      EXPECT_EQ(row_converter, c.converter);
+      ASSERT_EQ(frame(), 1);
+      EXPECT_EQ(state().locks, 1);
+      EXPECT_EQ(state().unlocks, 1);
+      EXPECT_EQ(state().blits, 1);
+      EXPECT_EQ(state().flips, 0);
+      const int32_t pitch = state().pitch;
+      ASSERT_GT(pitch, c.width * c.bytes);  // the headless surface pads its rows
+      const std::vector<uint32_t> image = staging_image();
+      const uint8_t* shown = headless_display_shown();
+      std::vector<uint8_t> want(static_cast<size_t>(c.width) * c.bytes);
+      for (int32_t r = 0; r < c.height; ++r) {
+        c.converter(&image[static_cast<size_t>(r) * c.width], want.data(), c.width);
+        ASSERT_EQ(std::memcmp(&shown[static_cast<size_t>(r) * pitch], want.data(), want.size()), 0) << "row " << r;
+        for (int32_t b = c.width * c.bytes; b < pitch; ++b) ASSERT_EQ(shown[r * pitch + b], 0xCD) << "row padding written";
+      }
     }
   }
   workers_start(1);
+}
+
+// The screen keeps showing a frame while the next one is drawn into the
+// surface, and then shows that one.
+TEST_F(DisplayTest, TheShownFrameStaysUntilTheNextIsShown) {
+  ASSERT_EQ(open(9, 4, 1), 1);
+  const size_t bytes = static_cast<size_t>(state().pitch) * 4;
+  ASSERT_EQ(frame(1), 1);
+  const std::vector<uint8_t> first(headless_display_shown(), headless_display_shown() + bytes);
+  uint8_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_TRUE(plat_surface_lock(&pixels, &pitch));
+  std::memset(pixels, 0x5A, static_cast<size_t>(pitch) * 4);
+  EXPECT_EQ(std::vector<uint8_t>(headless_display_shown(), headless_display_shown() + bytes), first);
+  plat_surface_unlock();
+  plat_blit_window();
+  EXPECT_EQ(std::vector<uint8_t>(headless_display_shown(), headless_display_shown() + bytes),
+            std::vector<uint8_t>(bytes, 0x5A));
+  ASSERT_EQ(frame(2), 1);
+  const std::vector<uint8_t> third(headless_display_shown(), headless_display_shown() + bytes);
+  EXPECT_NE(third, first);
+  EXPECT_EQ(third[0], static_cast<uint8_t>(staging_image()[0]));
 }
 
 TEST_F(DisplayTest, FailedLockDropsThatFrameOnly) {
@@ -210,10 +274,11 @@ TEST_F(DisplayTest, WindowIgnoresActivationAndRepaintsOnPaint) {
   ASSERT_EQ(frame(), 1);
   EXPECT_EQ(app_active, 0);
   EXPECT_EQ(state().blits, 1);  // shown although "inactive": windows always draw
+  // Paints before a frame are answered by that frame.
   push(PLAT_EVENT_PAINT);
   push(PLAT_EVENT_PAINT);
   ASSERT_EQ(frame(), 1);
-  EXPECT_EQ(state().blits, 4);  // two repaints, then the frame
+  EXPECT_EQ(state().blits, 2);
   EXPECT_EQ(state().locks, 2);
 
   SetUp();
@@ -222,6 +287,47 @@ TEST_F(DisplayTest, WindowIgnoresActivationAndRepaintsOnPaint) {
   ASSERT_EQ(frame(), 1);
   EXPECT_EQ(state().blits, 0);
   EXPECT_EQ(state().flips, 1);
+}
+
+// Between frames, the held frame is drawn again, once, where the system lost
+// it: a window on its paint event, a fullscreen show when it is the active
+// one again (a paint while it is in the background waits for that).
+TEST_F(DisplayTest, IdleShowsTheHeldFrameAgainOnlyWhereItWasLost) {
+  for (const int32_t in_window : {1, 0}) {
+    SetUp();
+    SCOPED_TRACE(in_window ? "windowed" : "fullscreen");
+    ASSERT_EQ(open(8, 2, in_window), 1);
+    ASSERT_EQ(frame(), 1);
+    const int32_t& shows = in_window ? state().blits : state().flips;
+    const size_t bytes = static_cast<size_t>(state().pitch) * 2;
+    const std::vector<uint8_t> held(headless_display_shown(), headless_display_shown() + bytes);
+    idle();
+    idle();
+    EXPECT_EQ(shows, 1);
+    if (!in_window) push(PLAT_EVENT_ACTIVATE, 0, 0);
+    push(PLAT_EVENT_PAINT);
+    idle();
+    EXPECT_EQ(shows, in_window ? 2 : 1);
+    if (!in_window) {
+      push(PLAT_EVENT_ACTIVATE, 0, 1);
+      idle();
+      EXPECT_EQ(shows, 2);
+    }
+    idle();
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(state().locks, 2);
+    EXPECT_EQ(std::vector<uint8_t>(headless_display_shown(), headless_display_shown() + bytes), held);
+  }
+  // A lock refused while idle is tried again at the next look.
+  SetUp();
+  ASSERT_EQ(open(8, 2, 1), 1);
+  ASSERT_EQ(frame(), 1);
+  headless_display_fail_locks(1);
+  push(PLAT_EVENT_PAINT);
+  idle();
+  EXPECT_EQ(state().blits, 1);
+  idle();
+  EXPECT_EQ(state().blits, 2);
 }
 
 TEST_F(DisplayTest, EscapeAndCloseRequestTheEndOtherKeysDoNot) {
