@@ -22,6 +22,7 @@ int32_t key_first = 0;
 int32_t key_count = 0;
 int32_t reshow_pending = 0;  // the window lost its content, or a fullscreen show came back to the front
 int32_t surface_bytes_per_pixel = 0;
+uint32_t surface_alpha = 0;
 
 int fail(const char* why) {
   std::snprintf(dd_failure, sizeof(dd_failure), "%s", why);
@@ -92,6 +93,7 @@ int dd_open(int32_t width, int32_t height, const char* caption) {
     return 0;
   }
   surface_bytes_per_pixel = format.bits / 8;
+  surface_alpha = format.bits == 32 ? format.alpha_mask : 0;
 
   plat_disable_screen_saver();
   return 1;
@@ -156,7 +158,7 @@ int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelL
   uint8_t* surface = nullptr;
   int32_t pitch = 0;
   if (!plat_surface_lock(&surface, &pitch)) return 0;
-  fb_present_into(frame, desc, lut, PresentSurface{surface, pitch, row_converter, surface_bytes_per_pixel});
+  fb_present_into(frame, desc, lut, PresentSurface{surface, pitch, row_converter, surface_bytes_per_pixel, surface_alpha});
   plat_surface_unlock();
   if (windowed) {
     dd_blit_window();

@@ -132,7 +132,13 @@ struct PresentJob {
   int32_t pitch;
   RowConverter convert;  // null: the rows are written straight
   int32_t bytes_per_pixel;
+  uint32_t opaque;       // or'ed into every pixel of a 32-bit layout
 };
+
+void set_bits(uint8_t* row, int32_t width, uint32_t bits) {
+  uint32_t* p = reinterpret_cast<uint32_t*>(row);
+  for (int32_t x = 0; x < width; ++x) p[x] |= bits;
+}
 
 void present_row(const PresentJob* job, const PackedPixel* src, uint32_t* dst, int32_t width) {
 #if defined(FB_PRESENT_VECTORS)
@@ -152,6 +158,7 @@ void present_rows(int32_t first, int32_t end, void* context) {
     uint8_t* dst = job->pixels + static_cast<ptrdiff_t>(r) * job->pitch;
     if (!job->convert) {
       present_row(job, src, reinterpret_cast<uint32_t*>(dst), width);
+      if (job->opaque) set_bits(dst, width, job->opaque);
       continue;
     }
     // Other layouts: a short run of X8R8G8B8 pixels at a time, which stays
@@ -161,7 +168,9 @@ void present_rows(int32_t first, int32_t end, void* context) {
     for (int32_t x = 0; x < width; x += RUN) {
       const int32_t n = width - x < RUN ? width - x : RUN;
       present_row(job, src + x, run, n);
-      job->convert(run, dst + static_cast<ptrdiff_t>(x) * job->bytes_per_pixel, n);
+      uint8_t* out = dst + static_cast<ptrdiff_t>(x) * job->bytes_per_pixel;
+      job->convert(run, out, n);
+      if (job->opaque && job->bytes_per_pixel == 4) set_bits(out, n, job->opaque);
     }
   }
 }
@@ -179,7 +188,7 @@ bool is_x8r8g8b8(const DisplayDesc* desc) {
 // render workers.
 void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut) {
   fb_present_into(frame, desc, lut,
-                  PresentSurface{reinterpret_cast<uint8_t*>(desc->pixels), desc->pitch, convert_row_x8r8g8b8, 4});
+                  PresentSurface{reinterpret_cast<uint8_t*>(desc->pixels), desc->pitch, convert_row_x8r8g8b8, 4, 0});
 }
 
 // X8R8G8B8 rows, and X8B8G8R8 rows from the saturating table, are written
@@ -188,7 +197,7 @@ void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* l
 void fb_present_into(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut,
                      const PresentSurface& surface) {
   PresentJob job{frame, desc->width, lut, false, ChannelShifts{desc->red_shift, desc->green_shift, desc->blue_shift},
-                 surface.pixels, surface.pitch, surface.convert, surface.bytes_per_pixel};
+                 surface.pixels, surface.pitch, surface.convert, surface.bytes_per_pixel, surface.opaque};
 #if defined(FB_PRESENT_VECTORS)
   job.saturating = lut_is_saturating(lut, desc);
 #endif

@@ -66,12 +66,14 @@ struct ChannelShifts {
 void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* lut);
 
 // A surface in the display's own layout: rows pitch bytes apart, each pixel
-// bytes_per_pixel bytes as convert makes them from X8R8G8B8.
+// bytes_per_pixel bytes as convert makes them from X8R8G8B8; in a 32-bit
+// layout, every pixel also has the bits of opaque set (an alpha channel).
 struct PresentSurface {
   uint8_t* pixels;
   int32_t pitch;
   RowConverter convert;
   int32_t bytes_per_pixel;
+  uint32_t opaque;
 };
 // Converts the whole frame of desc's size in one pass straight into the
 // surface: the bytes fb_present would make for desc (its shifts, through the

@@ -22,6 +22,9 @@ struct PlatPixelFormat {
   uint32_t green_mask;
   uint32_t blue_mask;
   bool rgb;  // false for palettised and other non-RGB layouts
+  // 32 bits: the alpha channel, which every pixel written must fill (the
+  // surface is shown blended otherwise); 0 when there is none.
+  uint32_t alpha_mask;
 };
 
 enum PlatEventKind : int32_t {

@@ -11,7 +11,7 @@ namespace {
 
 struct Device {
   bool available = true;
-  PlatPixelFormat format{32, 0xFF0000, 0xFF00, 0xFF, true};
+  PlatPixelFormat format{32, 0xFF0000, 0xFF00, 0xFF, true, 0};
   uint32_t depths = 4 | 2 | 1;
   int32_t max_back_buffers = 2;
   bool refuse_window = false;

@@ -68,13 +68,8 @@ bool drawing_layout(Uint32* out) {
     set_error("no window surface");
     return false;
   }
-  // A window surface with an alpha channel gets frames without one: the same
-  // channel masks, and the copy into the window makes every pixel opaque.
-  switch (screen->format->format) {
-    case SDL_PIXELFORMAT_ARGB8888: *out = SDL_PIXELFORMAT_XRGB8888; break;
-    case SDL_PIXELFORMAT_ABGR8888: *out = SDL_PIXELFORMAT_XBGR8888; break;
-    default: *out = screen->format->format; break;
-  }
+  // A window surface with an alpha channel keeps it: the frames fill it.
+  *out = screen->format->format;
   return true;
 }
 
@@ -252,6 +247,7 @@ bool plat_pixel_format(PlatPixelFormat* out) {
   out->red_mask = f->Rmask;
   out->green_mask = f->Gmask;
   out->blue_mask = f->Bmask;
+  out->alpha_mask = f->Amask;
   out->rgb = !SDL_ISPIXELFORMAT_INDEXED(f->format) && !SDL_ISPIXELFORMAT_FOURCC(f->format);
   return true;
 }

@@ -1,6 +1,6 @@
 // Browser backend of the display device: the drawing surface is memory in
 // the byte order a canvas takes (red, green, blue, alpha), shown on the
-// page's canvas at every blit or flip with its alpha made opaque. Windowed
+// page's canvas at every blit or flip. Windowed
 // means inside the page, fullscreen the browser's fullscreen; either way the
 // page scales the canvas to fit, keeping 4:3. Events come from the page: keys,
 // the page hidden or shown again, the fullscreen left.
@@ -47,13 +47,8 @@ bool make_surface(int32_t width, int32_t height) {
   return true;
 }
 
-// The row converter leaves the fourth byte 0; a canvas would blend that.
 void show_surface() {
-  if (!surface.pixels) return;
-  uint32_t* p = reinterpret_cast<uint32_t*>(surface.pixels);
-  const size_t n = static_cast<size_t>(surface.width) * surface.height;
-  for (size_t i = 0; i < n; ++i) p[i] |= 0xFF000000u;
-  js_present(surface.pixels, surface.width, surface.height);
+  if (surface.pixels) js_present(surface.pixels, surface.width, surface.height);
 }
 
 }  // namespace
@@ -106,7 +101,9 @@ bool plat_flip_chain(int32_t back_buffers) {
 
 bool plat_pixel_format(PlatPixelFormat* out) {
   if (!surface.pixels) return false;
-  *out = PlatPixelFormat{32, 0xFF, 0xFF00, 0xFF0000, true};
+  // The fourth byte is alpha, which the frames fill: a canvas would blend
+  // a pixel without it.
+  *out = PlatPixelFormat{32, 0xFF, 0xFF00, 0xFF0000, true, 0xFF000000};
   return true;
 }
 

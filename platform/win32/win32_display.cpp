@@ -310,6 +310,7 @@ bool plat_pixel_format(PlatPixelFormat* out) {
   out->red_mask = format.dwRBitMask;
   out->green_mask = format.dwGBitMask;
   out->blue_mask = format.dwBBitMask;
+  out->alpha_mask = 0;  // the screen shows no alpha: any bits left over may stay 0
   return true;
 }
 

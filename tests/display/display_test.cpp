@@ -136,14 +136,14 @@ TEST_F(DisplayTest, FullscreenFallsBackThroughDepthsAndBackBuffers) {
 }
 
 TEST_F(DisplayTest, LayoutsWithoutAConverterAndRefusedWindowsFailTheOpen) {
-  headless_display_set_format(PlatPixelFormat{16, 0x7C00, 0x3E0, 0x1F, true});
+  headless_display_set_format(PlatPixelFormat{16, 0x7C00, 0x3E0, 0x1F, true, 0});
   EXPECT_EQ(open(320, 240, 1), 0);
   EXPECT_EQ(row_converter, nullptr);
   EXPECT_FALSE(state().screen_saver_disabled);
   EXPECT_NE(std::strstr(dd_failure, "no row converter for the display's 16-bit layout"), nullptr) << dd_failure;
 
   SetUp();
-  headless_display_set_format(PlatPixelFormat{32, 0xFF0000, 0xFF00, 0xFF, false});  // masks, but not RGB
+  headless_display_set_format(PlatPixelFormat{32, 0xFF0000, 0xFF00, 0xFF, false, 0});  // masks, but not RGB
   EXPECT_EQ(open(320, 240, 0), 0);
 
   SetUp();
@@ -158,24 +158,28 @@ TEST_F(DisplayTest, LayoutsWithoutAConverterAndRefusedWindowsFailTheOpen) {
 }
 
 // The frame goes into the surface at its pitch in one pass, byte for byte as
-// its X8R8G8B8 image through the layout's row converter would: for every
-// layout, with the saturating table and another one, at widths that are not
-// whole runs of pixels, and on several render threads.
+// its X8R8G8B8 image through the layout's row converter would (with the alpha
+// channel, where there is one, filled): for every layout, with the saturating
+// table and another one, at widths that are not whole runs of pixels, and on
+// several render threads.
 TEST_F(DisplayTest, FrameIsConvertedStraightIntoTheSurfaceAsTheRowConverterWould) {
   struct Case {
     PlatPixelFormat format;
     RowConverter converter;
     int32_t bytes, width, height, threads;
   } cases[] = {
-      {{32, 0xFF0000, 0xFF00, 0xFF, true}, convert_row_x8r8g8b8, 4, 7, 3, 1},
-      {{32, 0xFF0000, 0xFF00, 0xFF, true}, convert_row_x8r8g8b8, 4, 1000, 600, 4},
-      {{32, 0xFF, 0xFF00, 0xFF0000, true}, convert_row_x8b8g8r8, 4, 13, 3, 1},
-      {{32, 0xFF, 0xFF00, 0xFF0000, true}, convert_row_x8b8g8r8, 4, 1001, 700, 5},
-      {{24, 0xFF0000, 0xFF00, 0xFF, true}, convert_row_r8g8b8, 3, 1001, 700, 5},
-      {{24, 0xFF, 0xFF00, 0xFF0000, true}, convert_row_b8g8r8, 3, 259, 2, 1},
-      {{16, 0xF800, 0x7E0, 0x1F, true}, convert_row_r5g6b5, 2, 7, 3, 1},
-      {{16, 0xF800, 0x7E0, 0x1F, true}, convert_row_r5g6b5, 2, 1000, 600, 4},
-      {{16, 0x1F, 0x7E0, 0xF800, true}, convert_row_b5g6r5, 2, 515, 3, 1},
+      {{32, 0xFF0000, 0xFF00, 0xFF, true, 0}, convert_row_x8r8g8b8, 4, 7, 3, 1},
+      {{32, 0xFF0000, 0xFF00, 0xFF, true, 0}, convert_row_x8r8g8b8, 4, 1000, 600, 4},
+      {{32, 0xFF, 0xFF00, 0xFF0000, true, 0}, convert_row_x8b8g8r8, 4, 13, 3, 1},
+      {{32, 0xFF, 0xFF00, 0xFF0000, true, 0}, convert_row_x8b8g8r8, 4, 1001, 700, 5},
+      {{24, 0xFF0000, 0xFF00, 0xFF, true, 0}, convert_row_r8g8b8, 3, 1001, 700, 5},
+      {{24, 0xFF, 0xFF00, 0xFF0000, true, 0}, convert_row_b8g8r8, 3, 259, 2, 1},
+      {{16, 0xF800, 0x7E0, 0x1F, true, 0}, convert_row_r5g6b5, 2, 7, 3, 1},
+      {{16, 0xF800, 0x7E0, 0x1F, true, 0}, convert_row_r5g6b5, 2, 1000, 600, 4},
+      {{16, 0x1F, 0x7E0, 0xF800, true, 0}, convert_row_b5g6r5, 2, 515, 3, 1},
+      // With an alpha channel, which every pixel fills.
+      {{32, 0xFF0000, 0xFF00, 0xFF, true, 0xFF000000}, convert_row_x8r8g8b8, 4, 259, 3, 1},
+      {{32, 0xFF, 0xFF00, 0xFF0000, true, 0xFF000000}, convert_row_x8b8g8r8, 4, 259, 3, 1},
   };
   for (const Case& c : cases) {
     for (const bool saturating : {true, false}) {
@@ -204,6 +208,7 @@ TEST_F(DisplayTest, FrameIsConvertedStraightIntoTheSurfaceAsTheRowConverterWould
       std::vector<uint8_t> want(static_cast<size_t>(c.width) * c.bytes);
       for (int32_t r = 0; r < c.height; ++r) {
         c.converter(&image[static_cast<size_t>(r) * c.width], want.data(), c.width);
+        for (size_t b = 3; c.format.alpha_mask && b < want.size(); b += 4) want[b] = 0xFF;
         ASSERT_EQ(std::memcmp(&shown[static_cast<size_t>(r) * pitch], want.data(), want.size()), 0) << "row " << r;
         for (int32_t b = c.width * c.bytes; b < pitch; ++b) ASSERT_EQ(shown[r * pitch + b], 0xCD) << "row padding written";
       }
