@@ -1,9 +1,9 @@
 // Browser backend of the display device: the drawing surface is memory in
-// the byte order a canvas takes (red, green, blue, alpha), shown on the
-// page's canvas at every blit or flip. Windowed
-// means inside the page, fullscreen the browser's fullscreen; either way the
-// page scales the canvas to fit, keeping 4:3. Events come from the page: keys,
-// the page hidden or shown again, the fullscreen left.
+// the byte order a canvas takes (red, green, blue, alpha), which the page's
+// canvas takes over at every blit or flip. Windowed means inside the page,
+// fullscreen the browser's fullscreen; either way the page scales the canvas
+// to fit, keeping 4:3. Events come from the page: keys, the page hidden or
+// shown again, the fullscreen left.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
