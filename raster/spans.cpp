@@ -199,6 +199,7 @@ struct Rows {
   int32_t first, end;
 };
 constexpr Rows ALL_ROWS{INT32_MIN, INT32_MAX};
+constexpr ptrdiff_t PREFETCH_ROWS = 2;
 
 template <int K, bool BOTH_SIDES, typename Span>
 inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t stride, Rows rows, Span span) {
@@ -249,6 +250,12 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
     int32_t xl, xr;
     span_columns(w.x, &xl, &xr);
     const int32_t len = xr - xl;
+#if defined(__SSE2__)
+    // The frame is larger than the cache: the rows a few below this one are
+    // asked for ahead of their spans (a hint, which never faults).
+    _mm_prefetch(reinterpret_cast<const char*>(row + PREFETCH_ROWS * width + xl), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(row + PREFETCH_ROWS * width + xr), _MM_HINT_T0);
+#endif
     if constexpr (BOTH_SIDES) {
       if (len > 0) {
         span(row + xl, len, nullptr, nullptr);
