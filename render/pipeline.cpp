@@ -115,6 +115,21 @@ inline bool inside_rectangle_edge(const ScreenVertex* c, ptrdiff_t e, const uint
   return true;
 }
 
+// Every edge of an upright rectangle at once: true when the polygon has
+// vertices and all of them lie on the inner side of all four edges as above,
+// so that no edge can cut it.
+inline bool inside_rectangle(const ScreenVertex* c, const uint8_t* first, const uint8_t* end,
+                             ptrdiff_t stride) {
+  if (first == end) return false;
+  const float left = c[3].x, top = c[0].y, right = c[1].x, bottom = c[2].y;
+  bool inside = true;
+  for (const uint8_t* p = first; p < end; p += stride) {
+    const ScreenVertex* v = reinterpret_cast<const ScreenVertex*>(p);
+    inside &= v->y >= top && v->x <= right && v->y <= bottom && v->x >= left;
+  }
+  return inside;
+}
+
 // Sutherland-Hodgman against the convex clip polygon; PERSP interpolates w
 // and the interpolants along the camera-space edge. SKIP lets an upright
 // rectangle's edges that no vertex lies beyond go without the distance test.
@@ -124,6 +139,7 @@ bool clip_against(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, 
   const int32_t interps = poly->interp_count;
   const ptrdiff_t corners = clip_end - clip_begin;
   const bool rectangle = SKIP && is_upright_rectangle(clip_begin, corners);
+  if (rectangle && inside_rectangle(clip_begin, bytes_of(poly->begin), bytes_of(poly->end), stride)) return true;
   for (ptrdiff_t e = 0; e < corners; ++e) {
     if (rectangle &&
         inside_rectangle_edge(clip_begin, e, bytes_of(poly->begin), bytes_of(poly->end), stride)) {
