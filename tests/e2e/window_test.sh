@@ -259,6 +259,14 @@ player() {
   import -window "$window" "$work/paused2.png"
   differing=$(compare -metric AE "$work/paused1.png" "$work/paused2.png" null: 2>&1)
   [ "$differing" = "0" ] || fail "the picture moved while paused ($differing pixels)"
+  # Unmapped and mapped again while paused (the server keeps no copy of a
+  # window's content), the window shows the held frame again.
+  xdotool windowunmap --sync "$window"
+  xdotool windowmap --sync "$window"
+  sleep 0.6
+  import -window "$window" "$work/uncovered.png"
+  differing=$(compare -metric AE "$work/paused2.png" "$work/uncovered.png" null: 2>&1)
+  [ "$differing" = "0" ] || fail "the held frame was not shown again in the uncovered window ($differing pixels)"
   press_key "$window" space
   sleep 0.5
   import -window "$window" "$work/resumed.png"
@@ -315,7 +323,7 @@ PY
   wait_exit 2 || fail "Escape did not end the show with a failing sound device"
   [ "$code" -eq 0 ] || fail "the show with a failing sound device ended with $code"
   [ "$(grep -c 'the sound device stopped working' "$work/out")" -eq 1 ] || fail "the failing device was not told once"
-  echo "player: --help, --version, refusals with 64, window at once, pause still and resumed, fades at the pause, Right ends the end pictures, a failing device told once"
+  echo "player: --help, --version, refusals with 64, window at once, pause still, shown again when uncovered and resumed, fades at the pause, Right ends the end pictures, a failing device told once"
 }
 
 case $mode in
