@@ -148,20 +148,31 @@ TEST_F(SceneTest, MirroredViewLeavesOutItsOwnerAndMakesNoMirrors) {
       n += it->draw == draw_cube_face && reinterpret_cast<CubeFaceItem*>(it)->highlight == cube->highlight;
     return n;
   };
+  // Each table is counted before its memory is released: the next
+  // collection reuses it.
   uint8_t* mark = arena_top;
   RenderItem** direct = render_collect(&camera, 1.0f, nullptr);
   EXPECT_GT(items_of(direct, &cubes[0]), 0);
   EXPECT_GT(items_of(direct, &cubes[1]), 0);
   EXPECT_GT(count_items(direct, draw_mirror), 0);
-  EXPECT_GT(count_items(direct, draw_aniso_face), 0);  // the lamp
+  const int32_t direct_lamp = count_items(direct, draw_aniso_face);
+  EXPECT_GT(direct_lamp, 0);  // the lamp
   arena_top = mark;
 
+  // Behind a mirror the faces turned towards the camera wind the other way,
+  // so the mirrored view is compared with one at the same depth that leaves
+  // no cube out.
   mirror_depth = 1;
+  RenderItem** whole = render_collect(&camera, 1.0f, nullptr);
+  const int32_t whole_owner = items_of(whole, &cubes[0]), whole_other = items_of(whole, &cubes[1]);
+  EXPECT_GT(whole_owner, 0);
+  EXPECT_GT(whole_other, 0);
+  arena_top = mark;
   RenderItem** mirrored = render_collect(&camera, 1.0f, &cubes[0]);
   EXPECT_EQ(items_of(mirrored, &cubes[0]), 0);
-  EXPECT_EQ(items_of(mirrored, &cubes[1]), items_of(direct, &cubes[1]));
+  EXPECT_EQ(items_of(mirrored, &cubes[1]), whole_other);
   EXPECT_EQ(count_items(mirrored, draw_mirror), 0);
-  EXPECT_EQ(count_items(mirrored, draw_aniso_face), count_items(direct, draw_aniso_face));
+  EXPECT_EQ(count_items(mirrored, draw_aniso_face), direct_lamp);
   arena_top = mark;
 }
 
