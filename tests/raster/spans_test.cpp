@@ -308,34 +308,44 @@ TEST(BlendLightsExhaustive, MatchesModulationTablesForEveryChannelAndShade) {
   arena_shutdown();
 }
 
-// Spans of every length from 1 to 40 over random frame pixels: whatever
-// grouping of pixels the blend uses, each pixel gets the tables' blend.
+// Spans of every length from 1 to 40 over random frame pixels, with no,
+// one and two lights: whatever grouping of pixels the blend uses, each pixel
+// gets the tables' blend, then each light's texel.
 TEST_F(RasterTest, BlendLightsMatchesTablesForEverySpanLength) {
   std::mt19937 rng(77);
-  std::vector<PackedPixel> tex(65536);
+  std::vector<PackedPixel> tex(65536), light0(65536), light1(65536);
   for (PackedPixel& t : tex) t = packed_rgb(rng() & 1023, rng() & 1023, rng() & 1023);
+  for (PackedPixel& t : light0) t = packed_rgb(rng() & 63, rng() & 63, rng() & 63);
+  for (PackedPixel& t : light1) t = packed_rgb(rng() & 63, rng() & 63, rng() & 63);
+  const PackedPixel* lights[2] = {light0.data(), light1.data()};
   for (int32_t len = 1; len <= 40; ++len) {
-    std::vector<PackedPixel> before(viewport.width * viewport.height);
-    for (PackedPixel& p : before) p = packed_rgb(rng() & 1023, rng() & 1023, rng() & 1023);
-    std::copy(before.begin(), before.end(), viewport.frame_buffer);
-    const float u = static_cast<float>(rng() & 0xFFFF), v = static_cast<float>(rng() & 0xFFFF);
-    const float shade = static_cast<float>(rng() & 0xFFFF);
-    TestPolygon p;
-    p.interp_count = 3;
-    const float x0 = 3, x1 = 3.0f + len, y0 = 5, y1 = 9;
-    p.add(x0, y0, {u, v, shade});
-    p.add(x1, y0, {u, v, shade});
-    p.add(x1, y1, {u, v, shade});
-    p.add(x0, y1, {u, v, shade});
-    raster_blend_lights(p.begin(), p.end(), 2, 36, tex.data(), nullptr);
-    const PackedPixel texel = tex[(static_cast<uint32_t>(v) >> 8) * 256 + (static_cast<uint32_t>(u) >> 8)];
-    const uint32_t level = static_cast<uint32_t>(shade) >> 8;
-    for (int32_t r = 0; r < viewport.height; ++r) {
-      for (int32_t c = 0; c < viewport.width; ++c) {
-        const PackedPixel old = before[r * viewport.width + c];
-        const bool inside = c >= 3 && c < 3 + len && r >= 5 && r <= 8;
-        ASSERT_EQ(pixel(c, r), inside ? table_blend(old, texel, level) : old)
-            << "length " << len << " at " << c << "," << r;
+    for (int n = 0; n <= 2; ++n) {
+      std::vector<PackedPixel> before(viewport.width * viewport.height);
+      for (PackedPixel& p : before) p = packed_rgb(rng() & 1023, rng() & 1023, rng() & 1023);
+      std::copy(before.begin(), before.end(), viewport.frame_buffer);
+      std::vector<float> q(3 + 2 * n);
+      for (float& value : q) value = static_cast<float>(rng() & 0xFFFF);
+      TestPolygon p;
+      p.interp_count = 3 + 2 * n;
+      const float x0 = 3, x1 = 3.0f + len, y0 = 5, y1 = 9;
+      p.add(x0, y0, q);
+      p.add(x1, y0, q);
+      p.add(x1, y1, q);
+      p.add(x0, y1, q);
+      raster_blend_lights(p.begin(), p.end(), p.interp_count - 1, p.stride(), tex.data(), lights);
+      auto texel = [&](const std::vector<PackedPixel>& map, int k) {
+        return map[(static_cast<uint32_t>(q[k + 1]) >> 8) * 256 + (static_cast<uint32_t>(q[k]) >> 8)];
+      };
+      const uint32_t level = static_cast<uint32_t>(q[2]) >> 8;
+      for (int32_t r = 0; r < viewport.height; ++r) {
+        for (int32_t c = 0; c < viewport.width; ++c) {
+          const PackedPixel old = before[r * viewport.width + c];
+          PackedPixel want = table_blend(old, texel(tex, 0), level);
+          if (n >= 1) want += texel(light0, 3);
+          if (n >= 2) want += texel(light1, 5);
+          const bool inside = c >= 3 && c < 3 + len && r >= 5 && r <= 8;
+          ASSERT_EQ(pixel(c, r), inside ? want : old) << "length " << len << ", lights " << n << " at " << c << "," << r;
+        }
       }
     }
   }
