@@ -37,7 +37,7 @@ int32_t fittings = 0;
 // many more as a linear share of the work asks for, at least one; fast
 // enough by a wide margin, it drops to what that linear share asks for; and
 // just fast enough, it tries one thread fewer, unless that was tried lately
-// and was too slow. A frame on fewer threads usually costs less than the
+// and was too slow (and slower than these). A frame on fewer threads usually costs less than the
 // linear share says, so one thread fewer is also tried when the share asks
 // for up to a quarter more than the budget.
 void fit_threads() {
@@ -57,10 +57,18 @@ void fit_threads() {
   if (frame_us > budget_us) {
     next = linear > n ? linear : n + 1;
   } else if (linear < n) {
+    // Not down to a count that was lately too slow, and slower than these.
     next = linear;
+    while (next < n && fit_seen_us[next] > budget_us && fit_seen_us[next] > frame_us &&
+           fittings - fit_seen_at[next] <= PLAYER_FIT_MEMORY) {
+      ++next;
+    }
   } else if (n > 1) {
     const bool known = fit_seen_us[n - 1] > 0 && fittings - fit_seen_at[n - 1] <= PLAYER_FIT_MEMORY;
-    const bool fits = known ? fit_seen_us[n - 1] <= budget_us : frame_us * n <= budget_us * (n - 1) * 5 / 4;
+    // One thread fewer that was lately as fast as these is taken again too:
+    // drawing in bands is not always quicker on a small frame.
+    const bool fits = known ? fit_seen_us[n - 1] <= budget_us || fit_seen_us[n - 1] <= frame_us
+                            : frame_us * n <= budget_us * (n - 1) * 5 / 4;
     if (fits) next = n - 1;
   }
   const int32_t cores = plat_cpu_count();

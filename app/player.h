@@ -16,8 +16,9 @@ constexpr uint32_t PLAYER_PAUSED_SLEEP_MS = 30;
 constexpr int32_t PLAYER_WORK_SHARE = 75;
 constexpr int32_t PLAYER_FIT_FRAMES = 30;
 // A thread count found too slow is not tried again for this many fittings
-// (about 10 s at 60 Hz).
-constexpr int32_t PLAYER_FIT_MEMORY = 20;
+// (about 3 s at 60 Hz): a few heavy frames are no reason to keep more
+// threads for long.
+constexpr int32_t PLAYER_FIT_MEMORY = 6;
 
 // Starts the timeline (at show_options.start_ms) and plays it to its end,
 // then ends the process with exit code 0: player_begin, then player_frame

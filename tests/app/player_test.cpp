@@ -353,24 +353,28 @@ TEST_F(PlayerTest, FramesArePacedToTheRefreshUnlessTheDisplayWaitsOrTheyAreLate)
 // 5 ms, a budget of 3.75 ms. Frames that take a fifth of it end on one
 // thread; frames that grow longer than the interval go back to every core; a
 // frame that costs less on fewer threads than a linear share says is tried on
-// one thread fewer, and a count found too slow is left; a count given on the
+// one thread fewer, and a count found lately too slow is not taken again; a count given on the
 // command line, or frames back to back, keep their threads.
 TEST_F(PlayerTest, PacedFramesDrawOnAsFewThreadsAsKeepUpWithTheRefresh) {
   struct Case {
     const char* what;
     int32_t heavy_from;    // shown frame from which a frame takes 20 ms instead of 1
     int32_t ms_by_threads[3];  // if set: a frame's time on 1, 2 and more threads
+    size_t frames;             // shown before Escape
     int32_t threads_option;
     bool unthrottled;
     int32_t threads_at_end;
   };
   const Case cases[] = {
-      {"light frames", 1000, {}, 0, false, 1},
-      {"frames that grow longer than the refresh", 31, {}, 0, false, 6},
-      {"one thread fewer costs less than its linear share", 1000, {3, 2, 2}, 0, false, 1},
-      {"one thread is too slow", 1000, {5, 2, 2}, 0, false, 2},
-      {"a count given", 1000, {}, 3, false, 3},
-      {"unthrottled", 1000, {}, 0, true, 6},
+      {"light frames", 1000, {}, 300, 0, false, 1},
+      {"frames that grow longer than the refresh", 31, {}, 300, 0, false, 6},
+      {"one thread fewer costs less than its linear share", 1000, {3, 2, 2}, 300, 0, false, 1},
+      {"one thread is too slow", 1000, {5, 2, 2}, 300, 0, false, 2},
+      // 6 -> 4 -> 3 -> 2, too slow there, 3 again, which the linear share
+      // would leave for 2 every time
+      {"a count lately too slow is not taken again at once", 1000, {4, 4, 2}, 250, 0, false, 3},
+      {"a count given", 1000, {}, 300, 3, false, 3},
+      {"unthrottled", 1000, {}, 300, 0, true, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,7 +394,7 @@ TEST_F(PlayerTest, PacedFramesDrawOnAsFewThreadsAsKeepUpWithTheRefresh) {
       } else if (static_cast<int32_t>(i) >= at->heavy_from) {
         draw_ms = 20;
       }
-      if (i == 300) press(PLAT_KEY_ESCAPE);
+      if (i == at->frames) press(PLAT_KEY_ESCAPE);
     };
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(workers_count(), c.threads_at_end);
