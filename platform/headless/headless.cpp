@@ -1,5 +1,6 @@
 // Headless platform: everything in memory, driven by the caller.
 #include "platform/headless/headless.h"
+#include "platform/console_text.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -64,15 +65,9 @@ void plat_exit(int code) {
 
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
 
-void plat_show_failure(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
-  std::fflush(stderr);
-}
+void plat_show_failure(const char* text) { console_show_failure(text); }
 
-void plat_show_text(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
+void plat_show_text(const char* text) { console_show_text(text); }
 
 bool plat_thread_start(int (*body)(), bool /*time_critical*/) {
   if (!threads_ok) return false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console_text.h"
 #include "platform/platform.h"
 
 uint32_t plat_ticks_ms() { return static_cast<uint32_t>(SDL_GetTicks64()); }
@@ -23,15 +24,9 @@ void plat_exit(int code) {
 
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
 
-void plat_show_failure(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
-  std::fflush(stderr);
-}
+void plat_show_failure(const char* text) { console_show_failure(text); }
 
-void plat_show_text(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
+void plat_show_text(const char* text) { console_show_text(text); }
 
 namespace {
 

@@ -1,0 +1,16 @@
+// The text channels of the backends that run in a terminal: a failure as a
+// line on standard error, other text (usage, version) as it stands on
+// standard output, each flushed at once so that it is there even when the
+// process ends right after.
+#pragma once
+#include <cstdio>
+
+inline void console_show_failure(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+}
+
+inline void console_show_text(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
