@@ -37,9 +37,20 @@ int32_t fittings = 0;
 // many more as a linear share of the work asks for, at least one; fast
 // enough by a wide margin, it drops to what that linear share asks for; and
 // just fast enough, it tries one thread fewer, unless that was tried lately
-// and was too slow (and slower than these). A frame on fewer threads usually costs less than the
-// linear share says, so one thread fewer is also tried when the share asks
-// for up to a quarter more than the budget.
+// and was too slow (and slower than these). A frame on fewer threads usually
+// costs less than the linear share says, so one thread fewer is also tried
+// when the share asks for up to a quarter more than the budget.
+
+// Whether a frame on count threads was seen within the last fittings.
+bool seen_lately(int64_t count) {
+  return fit_seen_us[count] > 0 && fittings - fit_seen_at[count] <= PLAYER_FIT_MEMORY;
+}
+
+// Whether count threads were lately both too slow and slower than frame_us.
+bool lately_slower(int64_t count, int64_t frame_us, int64_t budget_us) {
+  return seen_lately(count) && fit_seen_us[count] > budget_us && fit_seen_us[count] > frame_us;
+}
+
 void fit_threads() {
   if (!timeline_paced || show_options.threads > 0 || timeline_held()) return;
   fit_work_ms += timeline_frame_work_ms;
@@ -59,16 +70,12 @@ void fit_threads() {
   } else if (linear < n) {
     // Not down to a count that was lately too slow, and slower than these.
     next = linear;
-    while (next < n && fit_seen_us[next] > budget_us && fit_seen_us[next] > frame_us &&
-           fittings - fit_seen_at[next] <= PLAYER_FIT_MEMORY) {
-      ++next;
-    }
+    while (next < n && lately_slower(next, frame_us, budget_us)) ++next;
   } else if (n > 1) {
-    const bool known = fit_seen_us[n - 1] > 0 && fittings - fit_seen_at[n - 1] <= PLAYER_FIT_MEMORY;
     // One thread fewer that was lately as fast as these is taken again too:
     // drawing in bands is not always quicker on a small frame.
-    const bool fits = known ? fit_seen_us[n - 1] <= budget_us || fit_seen_us[n - 1] <= frame_us
-                            : frame_us * n <= budget_us * (n - 1) * 5 / 4;
+    const bool fits = seen_lately(n - 1) ? !lately_slower(n - 1, frame_us, budget_us)
+                                         : frame_us * n <= budget_us * (n - 1) * 5 / 4;
     if (fits) next = n - 1;
   }
   const int32_t cores = plat_cpu_count();

@@ -100,7 +100,7 @@ void workers_begin(int32_t tasks, WorkerTask task, void* context) {
   job_tasks = tasks > 0 ? tasks : 0;
   job_task = task;
   job_context = context;
-  job_on_caller = active <= 1 || started == 0;
+  job_on_caller = active <= 1;
   next_task.store(0, std::memory_order_relaxed);
   if (job_on_caller) return;
   job_rounding = std::fegetround();
@@ -119,7 +119,7 @@ void workers_finish() {
 
 void workers_run(int32_t tasks, WorkerTask task, void* context) {
   if (tasks <= 0) return;
-  if (active <= 1 || tasks == 1 || started == 0) {
+  if (active <= 1 || tasks == 1) {
     for (int32_t t = 0; t < tasks; ++t) task(t, context);
     return;
   }

@@ -152,6 +152,12 @@ void dd_blit_window() {
 
 namespace {
 
+// Hands every waiting window event to dd_window_proc.
+void pump_events() {
+  PlatEvent event;
+  while (plat_next_event(&event)) dd_window_proc(&event);
+}
+
 // Converts the frame into the locked drawing surface and shows it.
 int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
   plat_surface_restore();
@@ -171,15 +177,13 @@ int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelL
 }  // namespace
 
 void dd_idle(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
-  PlatEvent event;
-  while (plat_next_event(&event)) dd_window_proc(&event);
+  pump_events();
   if (!reshow_pending || (!windowed && !app_active)) return;
   if (show_frame(frame, desc, lut)) reshow_pending = 0;
 }
 
 int dd_update(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
-  PlatEvent event;
-  while (plat_next_event(&event)) dd_window_proc(&event);
+  pump_events();
 
   reshow_pending = 0;
   if (!windowed && !app_active) {
