@@ -4,7 +4,7 @@
 //
 // Parameters, as on the command line:
 //   size=640x480   one of the five sizes       windowed=1  in the page, not fullscreen
-//   mute=1         no sound                    autostart=1 start without waiting for "Demo"
+//   mute=1         no sound until M            autostart=1 start without waiting for "Demo"
 //   start=30       begin at that show time (seconds)
 //   fps=30         a frame clock: every frame moves the show by exactly 1/30 s
 //                  (as tarnis-capture records it), however fast the machine draws
@@ -131,6 +131,13 @@
     } catch (e) {
       if (e !== 'unwind') note('The show could not start: ' + (e && e.message ? e.message : e));
       return;
+    }
+    // Muted, M asks for the sound: the context is made on that key press.
+    if (mute) {
+      tarnis.webPlatform.offerSound(() => {
+        const later = newAudioContext();
+        return later ? startAudio(later, tarnis) : false;
+      });
     }
     stage.focus();
     tarnis.webPlatform.run();

@@ -92,11 +92,33 @@ Module.webPlatform = (function () {
     if (m && Number(m[1]) >= 1 && Number(m[1]) <= 12) return 0x6f + Number(m[1]);
     return 0;
   }
+  // A show started without sound gets it on M: the page offers a way to make
+  // its audio context, which the browser allows only during a key press or a
+  // click. M reaches the program once the sound can play (or has failed), so
+  // the program opens its wave device on a context that is ready.
+  const KEY_M = 0x4d;
+  let soundOffer = null;
+  P.offerSound = (offer) => {
+    soundOffer = offer;
+  };
   function onKey(e) {
     const key = keyCode(e.code);
     if (!key || e.ctrlKey || e.altKey || e.metaKey) return;  // the browser's own shortcuts stay its own
     e.preventDefault();
-    if (!e.repeat) push(EVENT_KEY_DOWN, key, 0);  // a key held down counts once
+    if (e.repeat) return;  // a key held down counts once
+    if (key === KEY_M && soundOffer) {
+      const offer = soundOffer;
+      soundOffer = null;
+      let made;
+      try {
+        made = Promise.resolve(offer());  // called at once, while the key press counts
+      } catch (error) {
+        made = Promise.resolve(false);
+      }
+      made.catch(() => false).then(() => push(EVENT_KEY_DOWN, key, 0));
+      return;
+    }
+    push(EVENT_KEY_DOWN, key, 0);
   }
   // A hidden page holds the clock and the sound and counts as inactive.
   function onVisibility() {

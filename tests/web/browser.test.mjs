@@ -68,7 +68,8 @@ async function state(page) {
       const t = await window.tarnisPage.ready;
       const audio = t.webPlatform.audioContext();
       return { phase: t._web_phase(), nowMs: t._web_now_ms(), frames: t.webPlatform.presentedFrames(),
-               audio: audio ? audio.state : null, ended: t.webPlatform.ended };
+               audio: audio ? audio.state : null, ringFirstFrame: t.webPlatform.ringFirstFrame(),
+               ended: t.webPlatform.ended };
     })()`,
     awaitPromise: true, returnByValue: true, userGesture: false,
   });
@@ -208,9 +209,10 @@ test('on the frame clock the page shows the round-to-nearest golden frames, from
   }
 });
 
-test('the player\'s keys in the page: Space holds the show, Right jumps ten seconds, Space goes on', async () => {
+test('the player\'s keys in the page: Space holds the show, Right jumps ten seconds, Space goes on, M gives a muted show its sound', async () => {
   const page = await open('?size=320x240&windowed=1&mute=1&autostart=1');
   await waitFor(page, (x) => x.nowMs > 1000, 'the show');
+  assert.equal((await state(page)).audio, null, 'muted: no sound made');
   await page.keyboard.press('Space');
   await sleep(100);
   const held = await state(page);
@@ -221,6 +223,9 @@ test('the player\'s keys in the page: Space holds the show, Right jumps ten seco
   assert.equal((await state(page)).nowMs, held.nowMs + 10000, 'ten seconds on');
   await page.keyboard.press('Space');
   await waitFor(page, (x) => x.nowMs > held.nowMs + 10200, 'the show to go on');
+  await page.keyboard.press('KeyM');
+  const sounding = await waitFor(page, (x) => x.audio === 'running' && x.ringFirstFrame > 0, 'the sound M asked for');
+  assert.equal(sounding.ended, null, "the show goes on");
   assert.deepEqual(page.errors, []);
   await page.close();
 });
