@@ -83,6 +83,49 @@ bool project_cycle(const Vec3* const* cam, const ScreenPoint* const* screen, con
   return emitted >= 3;
 }
 
+// The signed distance of (x, y) from the clip edge through (ax, ay) along
+// (ex, ey), positive beyond it: every test of a point against an edge
+// evaluates exactly this.
+inline float edge_distance(float x, float y, double ax, double ay, double ex, double ey) {
+  return static_cast<float>((x - ax) * ey - (y - ay) * ex);
+}
+
+// The clip code of each point i with want(i), CLIP_UNKNOWN for the others.
+template <typename Want>
+uint8_t* codes_of(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
+                  const ScreenPoint* screen, Want want) {
+  uint8_t* out = arena_top;
+  arena_reserve((static_cast<size_t>(n > 0 ? n : 0) + 7) & ~static_cast<size_t>(7));
+  const ptrdiff_t corners = clip_end - clip_begin;
+  if (corners > CLIP_CODE_CORNERS) {
+    for (int32_t i = 0; i < n; ++i) out[i] = CLIP_UNKNOWN;
+    return out;
+  }
+  double ax[CLIP_CODE_CORNERS], ay[CLIP_CODE_CORNERS], ex[CLIP_CODE_CORNERS], ey[CLIP_CODE_CORNERS];
+  for (ptrdiff_t e = 0; e < corners; ++e) {
+    const ScreenVertex* a = clip_begin + e;
+    const ScreenVertex* b = e + 1 < corners ? a + 1 : clip_begin;
+    ax[e] = a->x;
+    ay[e] = a->y;
+    ex[e] = static_cast<double>(b->x) - ax[e];
+    ey[e] = static_cast<double>(b->y) - ay[e];
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t code = CLIP_UNKNOWN;
+    if (want(i)) {
+      code = CLIP_INSIDE;
+      for (ptrdiff_t e = 0; e < corners; ++e) {
+        if (edge_distance(screen[i].x, screen[i].y, ax[e], ay[e], ex[e], ey[e]) > 0.0f) {
+          code = static_cast<uint8_t>(e);
+          break;
+        }
+      }
+    }
+    out[i] = code;
+  }
+  return out;
+}
+
 // True when the clip polygon is an upright rectangle in the order the
 // viewport gives it: (L, T), (R, T), (R, B), (L, B) with L <= R and T <= B.
 inline bool is_upright_rectangle(const ScreenVertex* c, ptrdiff_t corners) {
@@ -156,7 +199,7 @@ bool clip_against(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, 
     int32_t count = 0, outside = 0;
     for (uint8_t* p = first; p < last_end; p += stride) {
       ScreenVertex* v = vertex_at(p);
-      v->clip_dist = static_cast<float>((v->x - ax) * ey - (v->y - ay) * ex);
+      v->clip_dist = edge_distance(v->x, v->y, ax, ay, ex, ey);
       v->clip_out = v->clip_dist > 0.0f ? 1 : 0;
       outside += v->clip_out;
       ++count;
@@ -246,6 +289,17 @@ ScreenPoint* project_points_front(int32_t n, const Vec3* points, const uint8_t* 
     }
   }
   return out;
+}
+
+uint8_t* clip_codes(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
+                    const ScreenPoint* screen) {
+  return codes_of(clip_begin, clip_end, n, screen, [](int32_t) { return true; });
+}
+
+uint8_t* clip_codes_front(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
+                          const Vec3* points, const uint8_t* flags, const ScreenPoint* screen) {
+  return codes_of(clip_begin, clip_end, n, screen,
+                  [&](int32_t i) { return flags[i] && points[i].z >= NEAR_Z; });
 }
 
 bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* texcoords,

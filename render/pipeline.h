@@ -41,6 +41,38 @@ ScreenPoint* project_points(int32_t n, const Vec3* points);
 // held.
 ScreenPoint* project_points_front(int32_t n, const Vec3* points, const uint8_t* flags);
 
+// Clip codes: what the clipper's own test says of single screen points, for
+// the polygons whose vertices are exactly such points. A point's code is the
+// first edge of the clip polygon (in its order, from corner 0) that it lies
+// beyond, or CLIP_INSIDE when it lies beyond none.
+constexpr uint8_t CLIP_INSIDE = 0xFF;
+// A point without a code (not projected, or the clip polygon has more than
+// CLIP_CODE_CORNERS corners): a polygon with such a corner takes the clipper.
+constexpr uint8_t CLIP_UNKNOWN = 0xFE;
+constexpr int32_t CLIP_CODE_CORNERS = 32;
+enum class ClipVerdict : uint8_t { INSIDE, OUTSIDE, CLIP };
+// The clipper's answer for a triangle of three coded points, in any order,
+// when the codes alone give it: INSIDE when no corner lies beyond any edge
+// (the clipper leaves it as it is), OUTSIDE when all three first lie beyond
+// the same edge (no corner lies beyond an earlier one, so the clipper reaches
+// that edge with the triangle unchanged and finds nothing inside it); CLIP
+// otherwise.
+inline ClipVerdict clip_verdict(uint8_t a, uint8_t b, uint8_t c) {
+  if (a == b && b == c) {
+    if (a == CLIP_INSIDE) return ClipVerdict::INSIDE;
+    if (a != CLIP_UNKNOWN) return ClipVerdict::OUTSIDE;
+  }
+  return ClipVerdict::CLIP;
+}
+// New arena array of the clip codes of n screen points (its size rounded up to
+// a multiple of 8 bytes); arena_top moves past it.
+uint8_t* clip_codes(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
+                    const ScreenPoint* screen);
+// As clip_codes, for the points project_points_front projected (flagged and
+// in front of the near plane); the others get CLIP_UNKNOWN.
+uint8_t* clip_codes_front(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
+                          const Vec3* points, const uint8_t* flags, const ScreenPoint* screen);
+
 // Wall quad: fills vertices from poly->begin with x, y, w = camera z and the
 // texcoords as interpolants 0 and 1 (stride poly->stride), cut at z = 1;
 // order 0, 1, 2, 3 at even mirror_depth, 3, 2, 1, 0 at odd. Sets poly->end;

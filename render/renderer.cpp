@@ -64,11 +64,17 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
       const Vec3* points = xf_points_lit(cube->vertex_count, glints ? proj->reflect_points : proj->shadow_points,
                                          proj->vertex_lit, cam);
       const ScreenPoint* screen = project_points_front(cube->vertex_count, points, proj->vertex_lit);
+      const uint8_t* codes =
+          clip_codes_front(clip_begin, clip_end, cube->vertex_count, points, proj->vertex_lit, screen);
       for (int32_t f = 0; f < cube->face_count; ++f) {
         uint8_t flag = proj->face_flags[f];
         if (glints ? flag != 2 : flag == 0) continue;
+        const MeshFace* face = &cube->faces[f];
+        const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+        if (verdict == ClipVerdict::OUTSIDE) continue;
         poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-        if (!project_tri(&cube->faces[f], points, screen, &poly) || !clip_polygon(clip_begin, clip_end, &poly)) continue;
+        if (!project_tri(face, points, screen, &poly)) continue;
+        if (verdict == ClipVerdict::CLIP && !clip_polygon(clip_begin, clip_end, &poly)) continue;
         if (glints) {
           float g = proj->glint[f];
           float colour[3] = {light_colour[l].x * g, light_colour[l].y * g, light_colour[l].z * g};
@@ -118,8 +124,9 @@ void add_glow(RenderItem** buckets, const Frame* cam, float near_z, const Vec3* 
 }
 
 void add_aniso_face(RenderItem** buckets, const ScreenPoint* points, const MeshFace* face, float* const* aniso,
-                    float depth) {
+                    float depth, ClipVerdict verdict) {
   AnisoFaceItem* item = take_item<AnisoFaceItem>();
+  item->inside = verdict == ClipVerdict::INSIDE;
   item->draw = draw_aniso_face;
   item->vert_a = &points[face->a];
   item->vert_b = &points[face->b];
@@ -129,18 +136,29 @@ void add_aniso_face(RenderItem** buckets, const ScreenPoint* points, const MeshF
   bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), depth);
 }
 
-void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, SoftCube* cube) {
+// The view's clip polygon, which its items are drawn with.
+struct ViewClip {
+  const ScreenVertex* begin;
+  const ScreenVertex* end;
+};
+
+void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, const ViewClip& clip, SoftCube* cube) {
   const Vec3* points = xf_points(cube->vertex_count, cube->vertices, cam);
   const ScreenPoint* screen = project_points(cube->vertex_count, points);
+  const uint8_t* codes = clip_codes(clip.begin, clip.end, cube->vertex_count, screen);
   for (int32_t f = 0; f < cube->face_count; ++f) {
     const MeshFace* face = &cube->faces[f];
     float z = points[face->a].z;
     if (!(z > near_z)) continue;
-    // A face turned away would draw nothing: mirror_depth is the same when
-    // the view's buckets are drawn.
+    // A face turned away or wholly outside the clip polygon would draw
+    // nothing: mirror_depth and the clip polygon are the same when the
+    // view's buckets are drawn.
+    const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+    if (verdict == ClipVerdict::OUTSIDE) continue;
     if (!cube_face_front(&screen[face->a], &screen[face->b], &screen[face->c])) continue;
     CubeFaceItem* item = take_item<CubeFaceItem>();
     item->draw = draw_cube_face;
+    item->inside = verdict == ClipVerdict::INSIDE;
     item->vert_a = &screen[face->a];
     item->vert_b = &screen[face->b];
     item->vert_c = &screen[face->c];
@@ -164,7 +182,7 @@ void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, SoftCube
   }
 }
 
-void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z) {
+void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const ViewClip& clip) {
   for (int32_t k = 0; k < lamp.part_count; ++k) {
     const LampPart* part = &lamp.parts[k];
     LatheMesh* mesh = part->mesh;
@@ -172,6 +190,7 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z) {
     frame_relative(&r, cam, &part->frame);
     const Vec3* points = xf_points(mesh->vertex_count, mesh->vertices, &r);
     const ScreenPoint* screen = project_points(mesh->vertex_count, points);
+    const uint8_t* codes = clip_codes(clip.begin, clip.end, mesh->vertex_count, screen);
     int32_t first = 0;
     if (k == LAMP_SHADE) {
       // The bulb disc: the shade mesh's first faces, filled flat.
@@ -179,8 +198,11 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z) {
         const MeshFace* face = &mesh->faces[f];
         float z = points[face->a].z;
         if (!(z > near_z)) continue;
+        const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+        if (verdict == ClipVerdict::OUTSIDE) continue;
         FlatFaceItem* item = take_item<FlatFaceItem>();
         item->draw = draw_flat_face;
+        item->inside = verdict == ClipVerdict::INSIDE;
         item->vert_a = &screen[face->a];
         item->vert_b = &screen[face->b];
         item->vert_c = &screen[face->c];
@@ -194,19 +216,24 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z) {
       const MeshFace* face = &mesh->faces[f];
       float z = points[face->a].z;
       if (!(z > near_z)) continue;
-      add_aniso_face(buckets, screen, face, mesh->aniso, static_cast<float>(z - LAMP_DEPTH_BIAS));
+      const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+      if (verdict == ClipVerdict::OUTSIDE) continue;
+      add_aniso_face(buckets, screen, face, mesh->aniso, static_cast<float>(z - LAMP_DEPTH_BIAS), verdict);
     }
   }
 }
 
-void collect_rope(RenderItem** buckets, const Frame* cam, float near_z) {
+void collect_rope(RenderItem** buckets, const Frame* cam, float near_z, const ViewClip& clip) {
   const Vec3* points = xf_points(rope.vertex_count, rope.vertices, cam);
   const ScreenPoint* screen = project_points(rope.vertex_count, points);
+  const uint8_t* codes = clip_codes(clip.begin, clip.end, rope.vertex_count, screen);
   for (int32_t f = 0; f < rope.face_count; ++f) {
     const MeshFace* face = &rope.faces[f];
     float z = points[face->a].z;
     if (!(z > near_z && points[face->b].z > near_z && points[face->c].z > near_z)) continue;
-    add_aniso_face(buckets, screen, face, rope.aniso, z);
+    const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+    if (verdict == ClipVerdict::OUTSIDE) continue;
+    add_aniso_face(buckets, screen, face, rope.aniso, z, verdict);
   }
 }
 
@@ -228,11 +255,13 @@ void buckets_draw(RenderItem** buckets, ScreenVertex* clip_begin, ScreenVertex* 
   }
 }
 
-RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded) {
+RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded,
+                            const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
+  const ViewClip clip{clip_begin, clip_end};
   RenderItem** buckets =
       static_cast<RenderItem**>(arena_alloc(sizeof(RenderItem*) * RENDER_BUCKETS, alignof(RenderItem*)));
   for (int32_t c = 0; c < cube_count; ++c) {
-    if (&cubes[c] != excluded) collect_cube(buckets, view_camera, near_z, &cubes[c]);
+    if (&cubes[c] != excluded) collect_cube(buckets, view_camera, near_z, clip, &cubes[c]);
   }
   for (int32_t l = 0; l < 2; ++l) add_glow(buckets, view_camera, near_z, &light_pos[l], light_tex[l], false);
 
@@ -241,8 +270,8 @@ RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCu
   vec3_add_scaled(&bulb, &shade->z_axis, -BULB_OFFSET);
   add_glow(buckets, view_camera, near_z, &bulb, lamp_glow_tex, true);
 
-  collect_lamp(buckets, view_camera, near_z);
-  if (rope_active) collect_rope(buckets, view_camera, near_z);
+  collect_lamp(buckets, view_camera, near_z, clip);
+  if (rope_active) collect_rope(buckets, view_camera, near_z, clip);
   return buckets;
 }
 
@@ -255,7 +284,7 @@ void render_view(const Frame* view_camera, float near_z, ScreenVertex* clip_begi
   draw_light_pool(view_camera, clip_begin, clip_end);
   // The bucket table reuses the pool's memory.
   release_to(mark);
-  RenderItem** buckets = render_collect(view_camera, near_z, excluded);
+  RenderItem** buckets = render_collect(view_camera, near_z, excluded, clip_begin, clip_end);
   buckets_draw(buckets, clip_begin, clip_end);
 }
 

@@ -32,8 +32,12 @@ void render_view(const Frame* view_camera, float near_z, ScreenVertex* clip_begi
 // The item collection step of render_view on its own: a cleared bucket
 // table taken from the arena (1024 heads), filled with the cube faces,
 // mirrors (mirror_depth 0 only), glows, lamp parts and rope of the view.
-// Returns the table; arena_top lies past the table and the items.
-RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded);
+// Faces that the clip polygon the items are drawn with would leave nothing
+// of are left out (see clip_verdict), and those wholly inside it are marked
+// to be drawn without the clipper. Returns the table; arena_top lies past
+// the table and the items.
+RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded,
+                            const ScreenVertex* clip_begin, const ScreenVertex* clip_end);
 
 // Bucket of a depth: floor(depth * 25.6), low ten bits (negative depths wrap
 // to the far end).

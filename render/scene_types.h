@@ -220,6 +220,7 @@ struct CubeFaceItem {
   const float* shade;
   const MeshFace* face;
   const CubeHighlight* highlight;  // the cube's pair
+  uint8_t inside = 0;  // 1 when the corners lie inside the view's clip polygon: drawn without the clipper
 };
 
 struct AnisoFaceItem {
@@ -230,6 +231,7 @@ struct AnisoFaceItem {
   const ScreenPoint* vert_c;
   const MeshFace* face;
   float* const* aniso;  // the owner's pair
+  uint8_t inside = 0;  // 1 when the corners lie inside the view's clip polygon: drawn without the clipper
 };
 
 struct FlatFaceItem {
@@ -240,6 +242,7 @@ struct FlatFaceItem {
   const ScreenPoint* vert_c;
   const MeshFace* face;
   PackedPixel colour;
+  uint8_t inside = 0;  // 1 when the corners lie inside the view's clip polygon: drawn without the clipper
 };
 
 struct GlowItem {

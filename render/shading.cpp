@@ -84,7 +84,7 @@ void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
     }
   }
   poly.end = reinterpret_cast<ScreenVertex*>(vertex_at(poly.begin, poly.stride, 3));
-  if (!clip_polygon(clip_begin, clip_end, &poly)) return;
+  if (!it->inside && !clip_polygon(clip_begin, clip_end, &poly)) return;
   raster_blend_lights(poly.begin, poly.end, poly.interp_count - 1, poly.stride, surface_tex, layer_tex);
 }
 
@@ -105,7 +105,7 @@ void draw_aniso_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* c
     v[6] = aniso1[e.index[k]];
   }
   poly.end = reinterpret_cast<ScreenVertex*>(vertex_at(poly.begin, poly.stride, 3));
-  if (!clip_polygon(clip_begin, clip_end, &poly)) return;
+  if (!it->inside && !clip_polygon(clip_begin, clip_end, &poly)) return;
   raster_two_ramps(poly.begin, poly.end, poly.interp_count - 1, poly.stride, aniso_ramp);
 }
 
@@ -118,7 +118,7 @@ void draw_flat_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
   start_polygon(&poly, 0, 3);
   for (int32_t k = 0; k < 3; ++k) poly.begin[k].x = e.vert[k]->x, poly.begin[k].y = e.vert[k]->y;
   poly.end = poly.begin + 3;
-  if (!clip_polygon(clip_begin, clip_end, &poly)) return;
+  if (!it->inside && !clip_polygon(clip_begin, clip_end, &poly)) return;
   raster_fill_flat(poly.begin, poly.end, it->colour);
 }
 

@@ -527,4 +527,132 @@ TEST_F(PipelineTest, PerspectiveClipKeepsWAndTexcoordsOnTheWall) {
   EXPECT_GT(affine_error, 100.0);
 }
 
+// A point's clip code is the first edge it lies beyond, in the clip
+// polygon's order (top, right, bottom, left for the viewport's rectangle);
+// a point on an edge is inside it. Points project_points_front leaves alone
+// have none.
+TEST_F(PipelineTest, ClipCodeNamesTheFirstEdgeAPointLiesBeyond) {
+  const ScreenVertex* c = viewport.clip_corners;
+  const float L = c[0].x, R = c[1].x, T = c[0].y, B = c[2].y;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float x, y;
+    uint8_t code;
+  } cases[] = {
+      {100, 100, CLIP_INSIDE}, {L, T, CLIP_INSIDE}, {R, B, CLIP_INSIDE}, {100, T - 1, 0},
+      {R + 1, 100, 1},         {100, B + 1, 2},     {L - 1, 100, 3},     {L - 1, T - 1, 0},
+      {R + 1, B + 1, 1},       {L - 1, B + 1, 2},   {nan, 100, CLIP_INSIDE},
+  };
+  std::vector<ScreenPoint> points;
+  for (const Case& k : cases) points.push_back({k.x, k.y});
+  const int32_t n = static_cast<int32_t>(points.size());
+  const uint8_t* codes = clip_codes(c, c + 4, n, points.data());
+  for (int32_t i = 0; i < n; ++i) EXPECT_EQ(codes[i], cases[i].code) << "point " << i;
+
+  // Flagged and at z >= 1, or not: only the first two have codes.
+  const Vec3 cam[4] = {{0, 0, 1}, {0, 0, 5}, {0, 0, 0.99f}, {0, 0, 5}};
+  const uint8_t flags[4] = {1, 1, 1, 0};
+  const ScreenPoint far_left[4] = {{L - 1, 100}, {100, 100}, {100, 100}, {100, 100}};
+  const uint8_t* front = clip_codes_front(c, c + 4, 4, cam, flags, far_left);
+  EXPECT_EQ(front[0], 3);
+  EXPECT_EQ(front[1], CLIP_INSIDE);
+  EXPECT_EQ(front[2], CLIP_UNKNOWN);
+  EXPECT_EQ(front[3], CLIP_UNKNOWN);
+  EXPECT_EQ(clip_verdict(CLIP_UNKNOWN, CLIP_UNKNOWN, CLIP_UNKNOWN), ClipVerdict::CLIP);
+}
+
+// What the codes of a triangle's corners say must be what the clipper does
+// with the triangle, in both rounding directions: left as it is (INSIDE) or
+// nothing left (OUTSIDE). The clip polygons are the viewport's rectangle,
+// random convex outlines and mirror-like quads cut by the rectangle; the
+// corners mix random positions with the outline's corners, points on its
+// edges and their neighbouring floats, signed zeros, huge values,
+// infinities and NaNs.
+TEST_F(PipelineTest, ClipCodesGiveWhatTheClipperGives) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> pos(0, 640), rad(10, 300), unit01(0, 1);
+  std::uniform_int_distribution<int> corners(3, 8);
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> specials = {0.0f, -0.0f, 1e30f, -1e30f, inf, -inf,
+                                       std::numeric_limits<float>::quiet_NaN()};
+  std::vector<std::vector<ScreenVertex>> outlines = {
+      std::vector<ScreenVertex>(viewport.clip_corners, viewport.clip_corners + 4)};
+  for (int k = 0; k < 12; ++k) outlines.push_back(outline_of(random_convex(rng, pos(rng), pos(rng), rad(rng), corners(rng))));
+  for (int k = 0; k < 12; ++k) {
+    // A quad reaching over the screen's edge, cut by the rectangle.
+    ScreenPolygon quad = polygon_at_top({}, 0);
+    std::vector<std::vector<float>> verts;
+    for (const Pt& p : random_convex(rng, pos(rng) * 1.4 - 130, pos(rng) - 80, rad(rng), 4)) {
+      verts.push_back({static_cast<float>(p[0]), static_cast<float>(p[1])});
+    }
+    quad = polygon_at_top(verts, 0);
+    if (!clip_polygon(viewport.clip_corners, viewport.clip_corners + 4, &quad)) continue;
+    outlines.emplace_back(quad.begin, quad.end);
+  }
+  int verdicts[3] = {0, 0, 0};
+  for (const int mode : {FE_DOWNWARD, FE_TONEAREST}) {
+    std::fesetround(mode);
+    for (const std::vector<ScreenVertex>& clip : outlines) {
+      const ScreenVertex* clip_begin = clip.data();
+      const ScreenVertex* clip_end = clip.data() + clip.size();
+      float lo_x = inf, hi_x = -inf, lo_y = inf, hi_y = -inf;
+      for (const ScreenVertex& v : clip) {
+        lo_x = std::min(lo_x, v.x), hi_x = std::max(hi_x, v.x);
+        lo_y = std::min(lo_y, v.y), hi_y = std::max(hi_y, v.y);
+      }
+      std::uniform_real_distribution<float> xs(lo_x - 60, hi_x + 60), ys(lo_y - 60, hi_y + 60);
+      std::uniform_int_distribution<size_t> corner(0, clip.size() - 1), special(0, specials.size() - 1);
+      auto point = [&]() -> ScreenPoint {
+        const double r = unit01(rng);
+        if (r < 0.4) return {xs(rng), ys(rng)};
+        const ScreenVertex& a = clip[corner(rng)];
+        if (r < 0.5) return {a.x, a.y};
+        const ScreenVertex& b = &a == &clip.back() ? clip.front() : (&a)[1];
+        const float t = static_cast<float>(unit01(rng));
+        ScreenPoint p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};  // on the edge, or a rounding off it
+        if (r < 0.7) p.x = std::nextafter(p.x, unit01(rng) < 0.5 ? -inf : inf);
+        if (r > 0.95) p.y = specials[special(rng)];
+        return p;
+      };
+      for (int trial = 0; trial < 600; ++trial) {
+        ScreenPoint tri[3];
+        if (trial % 3 == 0) {
+          // Near one corner: often within or beyond the same edges.
+          const ScreenVertex& a = clip[corner(rng)];
+          for (ScreenPoint& p : tri) {
+            p = {a.x + static_cast<float>(unit01(rng) * 8 - 4), a.y + static_cast<float>(unit01(rng) * 8 - 4)};
+          }
+        } else {
+          for (ScreenPoint& p : tri) p = point();
+        }
+        const uint8_t* codes = clip_codes(clip_begin, clip_end, 3, tri);
+        const ClipVerdict verdict = clip_verdict(codes[0], codes[1], codes[2]);
+        // The clipper sees the triangle in either winding.
+        const int first = trial % 3;
+        const int step = trial % 2 ? 1 : 2;
+        std::vector<std::vector<float>> verts;
+        for (int k = 0; k < 3; ++k) {
+          const ScreenPoint& p = tri[(first + k * step) % 3];
+          verts.push_back({p.x, p.y, 1.0f, static_cast<float>(k)});
+        }
+        ScreenPolygon poly = polygon_at_top(verts, 1);
+        const ScreenVertex* input = poly.begin;
+        const bool kept = clip_polygon_every_edge(clip_begin, clip_end, &poly, false);
+        ++verdicts[static_cast<int>(verdict)];
+        if (verdict == ClipVerdict::INSIDE) {
+          ASSERT_TRUE(kept) << "trial " << trial;
+          EXPECT_EQ(poly.begin, input) << "trial " << trial;
+          EXPECT_EQ(count(poly), 3) << "trial " << trial;
+        }
+        if (verdict == ClipVerdict::OUTSIDE) {
+          ASSERT_FALSE(kept) << "trial " << trial;
+        }
+      }
+    }
+  }
+  EXPECT_GT(verdicts[static_cast<int>(ClipVerdict::INSIDE)], 1000);
+  EXPECT_GT(verdicts[static_cast<int>(ClipVerdict::OUTSIDE)], 1000);
+  EXPECT_GT(verdicts[static_cast<int>(ClipVerdict::CLIP)], 1000);
+}
+
 }  // namespace

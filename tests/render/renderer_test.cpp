@@ -73,7 +73,7 @@ TEST_F(SceneTest, LightGlowOnlyBeyondTheNearDistance) {
     Frame cam = camera;
     light_pos[0] = Vec3{cam.origin.x + c.ahead * cam.z_axis.x, cam.origin.y + c.ahead * cam.z_axis.y,
                         cam.origin.z + c.ahead * cam.z_axis.z};
-    RenderItem** buckets = render_collect(&cam, c.near_z, nullptr);
+    RenderItem** buckets = render_collect(&cam, c.near_z, nullptr, clip_begin(), clip_end());
     int32_t glows = 0;
     for (RenderItem* it : bucket_items(buckets))
       glows += it->draw == draw_glow && reinterpret_cast<GlowItem*>(it)->texture == light_tex[0];
@@ -82,37 +82,24 @@ TEST_F(SceneTest, LightGlowOnlyBeyondTheNearDistance) {
   }
 }
 
-// Cube and lamp faces are kept by vertex a alone; a rope face needs all
-// three vertices beyond the view's near distance.
-TEST_F(SceneTest, FacesAreKeptByTheirVerticesDepth) {
-  struct Case {
-    float za, zb, zc;
-    float near_z;
-    int32_t kept_by_a, rope_items;
-  } cases[] = {
-      {0.5f, 3.0f, 3.0f, 1.0f, 0, 0}, {3.0f, 0.5f, 3.0f, 1.0f, 1, 0}, {3.0f, 3.0f, 0.5f, 1.0f, 1, 0},
-      {3.0f, 3.0f, 3.0f, 1.0f, 1, 1}, {1.0f, 3.0f, 3.0f, 1.0f, 0, 0}, {3.0f, 3.0f, 3.0f, 3.0f, 0, 0},
-      {3.5f, 3.5f, 3.0f, 3.0f, 1, 0},
-  };
-  static MeshFace face{0, 1, 2, 1};
-  static MeshFace lamp_face{0, 1, 2, 0};
-  // One face each for the first cube, the rope and one lamp part placed at
-  // the world origin; the second cube has none.
-  cubes[1].face_count = 0;
+// The first cube, the rope and one lamp part placed at the world origin
+// with one face each on the three vertices verts; the second cube has none,
+// and no mirrors are made (mirror_depth 1).
+class OneFaceTest : public SceneTest {
+ protected:
+  MeshFace face{0, 1, 2, 1};
+  MeshFace lamp_face{0, 1, 2, 0};
   LatheMesh mesh{};
   LampPart parts[LAMP_PART_COUNT];
-  for (LampPart& p : parts) p = LampPart{&mesh, Frame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-  lamp.parts = parts;
-  lamp.part_count = 1;  // the bulb glow still reads the shade's frame
-  mirror_depth = 1;  // no mirrors: only the faces are counted
-  auto count_aniso = [](RenderItem** buckets, float* const* owner) {
-    int32_t n = 0;
-    for (RenderItem* it : bucket_items(buckets))
-      n += it->draw == draw_aniso_face && reinterpret_cast<AnisoFaceItem*>(it)->aniso == owner;
-    return n;
-  };
-  for (const Case& c : cases) {
-    Vec3 verts[3] = {{0, 0, c.za}, {1, 0, c.zb}, {0, 1, c.zc}};
+  void SetUp() override {
+    SceneTest::SetUp();
+    cubes[1].face_count = 0;
+    for (LampPart& p : parts) p = LampPart{&mesh, Frame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    lamp.parts = parts;
+    lamp.part_count = 1;  // the bulb glow still reads the shade's frame
+    mirror_depth = 1;
+  }
+  void place(Vec3* verts) {
     cubes[0].vertex_count = 3;
     cubes[0].vertices = verts;
     cubes[0].face_count = 1;
@@ -126,17 +113,88 @@ TEST_F(SceneTest, FacesAreKeptByTheirVerticesDepth) {
     rope.vertices = verts;
     rope.face_count = 1;
     rope.faces = &face;
+  }
+  static std::vector<AnisoFaceItem*> aniso_of(RenderItem** buckets, float* const* owner) {
+    std::vector<AnisoFaceItem*> out;
+    for (RenderItem* it : bucket_items(buckets)) {
+      if (it->draw == draw_aniso_face && reinterpret_cast<AnisoFaceItem*>(it)->aniso == owner)
+        out.push_back(reinterpret_cast<AnisoFaceItem*>(it));
+    }
+    return out;
+  }
+};
+
+// Cube and lamp faces are kept by vertex a alone; a rope face needs all
+// three vertices beyond the view's near distance.
+TEST_F(OneFaceTest, FacesAreKeptByTheirVerticesDepth) {
+  struct Case {
+    float za, zb, zc;
+    float near_z;
+    int32_t kept_by_a, rope_items;
+  } cases[] = {
+      {0.5f, 3.0f, 3.0f, 1.0f, 0, 0}, {3.0f, 0.5f, 3.0f, 1.0f, 1, 0}, {3.0f, 3.0f, 0.5f, 1.0f, 1, 0},
+      {3.0f, 3.0f, 3.0f, 1.0f, 1, 1}, {1.0f, 3.0f, 3.0f, 1.0f, 0, 0}, {3.0f, 3.0f, 3.0f, 3.0f, 0, 0},
+      {3.5f, 3.5f, 3.0f, 3.0f, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Vec3 verts[3] = {{0, 0, c.za}, {1, 0, c.zb}, {0, 1, c.zc}};
+    place(verts);
     uint8_t* mark = arena_top;
     Frame cam = identity_camera();
-    RenderItem** buckets = render_collect(&cam, c.near_z, nullptr);
+    RenderItem** buckets = render_collect(&cam, c.near_z, nullptr, clip_begin(), clip_end());
+    const int32_t lamp_items = static_cast<int32_t>(aniso_of(buckets, mesh.aniso).size());
+    const int32_t rope_items = static_cast<int32_t>(aniso_of(buckets, rope.aniso).size());
     EXPECT_EQ(count_items(buckets, draw_cube_face), c.kept_by_a) << c.za << " " << c.zb << " " << c.zc;
-    EXPECT_EQ(count_aniso(buckets, mesh.aniso), c.kept_by_a) << c.za << " " << c.zb << " " << c.zc;
-    EXPECT_EQ(count_aniso(buckets, rope.aniso), c.rope_items) << c.za << " " << c.zb << " " << c.zc;
+    EXPECT_EQ(lamp_items, c.kept_by_a) << c.za << " " << c.zb << " " << c.zc;
+    EXPECT_EQ(rope_items, c.rope_items) << c.za << " " << c.zb << " " << c.zc;
     if (c.kept_by_a) {
       // The cube face sorts by vertex a, the lamp face 0.3 nearer.
       EXPECT_NE(buckets[bucket_index(c.za)], nullptr);
       EXPECT_NE(buckets[bucket_index(static_cast<float>(c.za - 0.3))], nullptr);
     }
+    arena_top = mark;
+  }
+}
+
+// Against the view's clip polygon: a face whose corners all lie beyond the
+// same edge takes no item; one wholly inside is marked to be drawn without
+// the clipper; one across an edge is left to the clipper.
+TEST_F(OneFaceTest, FacesOutsideTheClipPolygonTakeNoItemAndInsideOnesNeedNoClipper) {
+  // Corners 10 pixels apart: x from the screen's centre to 10 right of it,
+  // y from the centre to 10 above it.
+  Vec3 verts[3] = {{0, 0, 3}, {30, 0, 3}, {0, 30, 3}};
+  place(verts);
+  const float cx = viewport.center_x, cy = viewport.center_y;
+  struct Case {
+    float left, top, right, bottom;
+    int32_t items, inside;
+  } cases[] = {
+      {2, 2, 318, 238, 1, 1},                      // the whole screen
+      {cx - 50, cy - 50, cx + 50, cy + 50, 1, 1},  // around the face
+      {cx + 20, cy - 50, cx + 50, cy + 50, 0, 0},  // right of it
+      {cx - 50, cy - 50, cx + 50, cy - 20, 0, 0},  // above it
+      {cx + 5, cy - 50, cx + 50, cy + 50, 1, 0},   // its right part
+      {cx - 50, cy - 50, cx + 50, cy - 5, 1, 0},   // its upper part
+  };
+  for (const Case& c : cases) {
+    ScreenVertex clip[4] = {};
+    clip[0].x = clip[3].x = c.left;
+    clip[1].x = clip[2].x = c.right;
+    clip[0].y = clip[1].y = c.top;
+    clip[2].y = clip[3].y = c.bottom;
+    uint8_t* mark = arena_top;
+    Frame cam = identity_camera();
+    RenderItem** buckets = render_collect(&cam, 1.0f, nullptr, clip, clip + 4);
+    std::vector<uint8_t> inside;
+    for (RenderItem* it : bucket_items(buckets)) {
+      if (it->draw == draw_cube_face) inside.push_back(reinterpret_cast<CubeFaceItem*>(it)->inside);
+    }
+    for (float* const* owner : {mesh.aniso, rope.aniso}) {
+      for (AnisoFaceItem* it : aniso_of(buckets, owner)) inside.push_back(it->inside);
+    }
+    const std::string where = std::to_string(c.left) + " " + std::to_string(c.top);
+    ASSERT_EQ(inside.size(), 3u * c.items) << where;
+    for (uint8_t v : inside) EXPECT_EQ(v, c.inside) << where;
     arena_top = mark;
   }
 }
@@ -151,7 +209,7 @@ TEST_F(SceneTest, MirroredViewLeavesOutItsOwnerAndMakesNoMirrors) {
   // Each table is counted before its memory is released: the next
   // collection reuses it.
   uint8_t* mark = arena_top;
-  RenderItem** direct = render_collect(&camera, 1.0f, nullptr);
+  RenderItem** direct = render_collect(&camera, 1.0f, nullptr, clip_begin(), clip_end());
   EXPECT_GT(items_of(direct, &cubes[0]), 0);
   EXPECT_GT(items_of(direct, &cubes[1]), 0);
   EXPECT_GT(count_items(direct, draw_mirror), 0);
@@ -163,12 +221,12 @@ TEST_F(SceneTest, MirroredViewLeavesOutItsOwnerAndMakesNoMirrors) {
   // so the mirrored view is compared with one at the same depth that leaves
   // no cube out.
   mirror_depth = 1;
-  RenderItem** whole = render_collect(&camera, 1.0f, nullptr);
+  RenderItem** whole = render_collect(&camera, 1.0f, nullptr, clip_begin(), clip_end());
   const int32_t whole_owner = items_of(whole, &cubes[0]), whole_other = items_of(whole, &cubes[1]);
   EXPECT_GT(whole_owner, 0);
   EXPECT_GT(whole_other, 0);
   arena_top = mark;
-  RenderItem** mirrored = render_collect(&camera, 1.0f, &cubes[0]);
+  RenderItem** mirrored = render_collect(&camera, 1.0f, &cubes[0], clip_begin(), clip_end());
   EXPECT_EQ(items_of(mirrored, &cubes[0]), 0);
   EXPECT_EQ(items_of(mirrored, &cubes[1]), whole_other);
   EXPECT_EQ(count_items(mirrored, draw_mirror), 0);
@@ -306,7 +364,7 @@ constexpr PackedPixel MARKER = packed_rgb(255, 0, 255) | (1u << 10);
 }  // namespace
 
 TEST_F(SceneTest, MirrorDrawsTheMirroredViewOnlyInsideItsOutline) {
-  RenderItem** buckets = render_collect(&camera, 1.0f, nullptr);
+  RenderItem** buckets = render_collect(&camera, 1.0f, nullptr, clip_begin(), clip_end());
   const MirrorItem* best = nullptr;
   float best_area = 0;
   for (RenderItem* it : bucket_items(buckets)) {
