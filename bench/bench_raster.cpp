@@ -1,10 +1,12 @@
 // Span rasterizers on one polygon covering a whole 800 x 600 frame, in
-// pixels per second, beside a memset of the same bytes.
+// pixels per second, beside a memset of the same bytes; and on many small
+// polygons over the frame, in polygons per second.
 #include <benchmark/benchmark.h>
 
 #include <cfenv>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/arena.h"
@@ -184,5 +186,87 @@ void BM_raster_two_ramps(benchmark::State& state) {
   finish(state);
 }
 BENCHMARK(BM_raster_two_ramps);
+
+// Small polygons as the cubes, their shadows and glints make them: triangles
+// of about `rows` rows and `width` pixels per row on average, tiled over the
+// frame with jittered corners so that span lengths vary, in alternate
+// windings when both are drawn. Interpolants are the whole-frame ones at
+// the vertices. Items are polygons.
+struct SmallPolygons {
+  std::vector<std::vector<uint32_t>> polys;
+};
+
+SmallPolygons small_polygons(int n_interp, float width, float rows, bool both_windings) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> jitter(0.0f, 1.0f);
+  SmallPolygons s;
+  const float cell_w = 2 * width + 2, cell_h = rows + 1;
+  int index = 0;
+  for (float y0 = 0; y0 + cell_h <= H; y0 += cell_h) {
+    for (float x0 = 0; x0 + cell_w <= W; x0 += cell_w, ++index) {
+      const float jx = jitter(rng), jy = jitter(rng);
+      float xy[3][2] = {{x0 + jx, y0 + jy}, {x0 + 2 * width + jx, y0 + rows / 2}, {x0 + jy, y0 + rows + jx * 0.5f}};
+      if (both_windings && (index & 1)) std::swap(xy[1], xy[2]);
+      std::vector<uint32_t> words;
+      for (const auto& v : xy) {
+        const float q[7] = {v[0] * 256 + 17, v[1] * 243 + 5, v[0] * 300 + v[1] * 41, v[0] * 190 + 3,
+                            v[1] * 270, v[0] * 210 + v[1] * 20, v[1] * 250 + 9};
+        float vert[13] = {v[0], v[1], 1, 0, 0};
+        for (int k = 0; k < n_interp; ++k) vert[5 + k] = q[k];
+        const uint32_t* w = reinterpret_cast<const uint32_t*>(vert);
+        words.insert(words.end(), w, w + 6 + n_interp);
+      }
+      s.polys.push_back(std::move(words));
+    }
+  }
+  return s;
+}
+
+template <typename Draw>
+void draw_small(benchmark::State& state, SmallPolygons& s, Draw draw) {
+  for (auto _ : state) {
+    for (auto& p : s.polys) {
+      draw(reinterpret_cast<ScreenVertex*>(p.data()), reinterpret_cast<ScreenVertex*>(p.data() + p.size()));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.polys.size()));
+  benchmark::DoNotOptimize(viewport.frame_buffer[W * H / 2]);
+}
+
+// Argument: number of light layers (0..2). Faces of 16 rows, 9 pixels a row.
+void BM_raster_blend_lights_small(benchmark::State& state) {
+  RasterBench* b = bench_setup();
+  const int n = static_cast<int>(state.range(0));
+  const int count = 3 + 2 * n;
+  static SmallPolygons polys[3] = {small_polygons(3, 9, 16, false), small_polygons(5, 9, 16, false),
+                                   small_polygons(7, 9, 16, false)};
+  const PackedPixel* lights[2] = {b->lights[0], b->lights[1]};
+  draw_small(state, polys[n], [&](ScreenVertex* first_vertex, ScreenVertex* end_vertex) {
+    raster_blend_lights(first_vertex, end_vertex, count - 1, (6 + count) * 4, b->tex32, lights);
+  });
+}
+BENCHMARK(BM_raster_blend_lights_small)->Arg(0)->Arg(1)->Arg(2);
+
+// Shadows: 8 rows of 11 pixels, both windings.
+void BM_raster_darken_small(benchmark::State& state) {
+  bench_setup();
+  static SmallPolygons polys = small_polygons(0, 11, 8, true);
+  draw_small(state, polys, [](ScreenVertex* first_vertex, ScreenVertex* end_vertex) {
+    raster_darken(first_vertex, end_vertex);
+  });
+}
+BENCHMARK(BM_raster_darken_small);
+
+// Glints: 22 rows of 24 pixels, both windings.
+void BM_raster_add_flat_small(benchmark::State& state) {
+  bench_setup();
+  static SmallPolygons polys = small_polygons(0, 24, 22, true);
+  const float colour[3] = {0, 0, 0};  // keeps the frame's values stable
+  draw_small(state, polys, [&](ScreenVertex* first_vertex, ScreenVertex* end_vertex) {
+    raster_add_flat(first_vertex, end_vertex, colour);
+  });
+}
+BENCHMARK(BM_raster_add_flat_small);
 
 }  // namespace
