@@ -86,6 +86,15 @@ inline __m128i floor2(__m128d x) {
 }
 
 inline void store2(int32_t* out, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v); }
+
+// floor_int of float lanes. The truncation of a float is a float itself, so
+// the comparison gives what floor_int's in double precision gives.
+inline __m128i floor4f(__m128 x) {
+  const __m128i t = _mm_cvttps_epi32(x);
+  const __m128i below = _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(t)));
+  const __m128i wrapped = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN));
+  return _mm_add_epi32(t, _mm_andnot_si128(wrapped, below));
+}
 #endif
 
 // v[i] = float(v[i] + dv[i]) for N (even) values.
@@ -245,10 +254,7 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
     if (!step_walkers<K>(&w, &o, ys + 1)) return;
   }
   PackedPixel* row = viewport.frame_buffer + static_cast<ptrdiff_t>(ys - 1) * width;
-  for (;; ++ys, row += width) {
-    if (ys > rows.end) return;
-    int32_t xl, xr;
-    span_columns(w.x, &xl, &xr);
+  const auto draw_row = [&](int32_t xl, int32_t xr) {
     const int32_t len = xr - xl;
 #if defined(__SSE2__)
     // The frame is larger than the cache: the rows a few below this one are
@@ -268,6 +274,36 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
       span_setup<padded(K)>(w.q[0], w.q[1], recip[len], q0, step);
       span(row + xl, len, q0, step);
     }
+  };
+#if defined(__SSE2__)
+  if constexpr (K == 0) {
+    // Without interpolants only the edges' x move. They stay in one register
+    // as floats between edge changes and step by float additions, which give
+    // the double sum rounded to float in either rounding mode.
+    __m128 x = _mm_cvtpd_ps(_mm_load_pd(w.x));
+    __m128 dx = _mm_cvtpd_ps(_mm_load_pd(w.dx));
+    for (;; ++ys, row += width) {
+      if (ys > rows.end) return;
+      const __m128i c = floor4f(x);
+      draw_row(_mm_cvtsi128_si32(c), _mm_cvtsi128_si32(_mm_shuffle_epi32(c, _MM_SHUFFLE(1, 1, 1, 1))));
+      if (w.rows[0] > 0 && w.rows[1] > 0) {
+        --w.rows[0];
+        --w.rows[1];
+        x = _mm_add_ps(x, dx);
+        continue;
+      }
+      _mm_store_pd(w.x, _mm_cvtps_pd(x));
+      if (!step_walker<K, 0>(&w, &o, ys + 1) || !step_walker<K, 1>(&w, &o, ys + 1)) return;
+      x = _mm_cvtpd_ps(_mm_load_pd(w.x));
+      dx = _mm_cvtpd_ps(_mm_load_pd(w.dx));
+    }
+  }
+#endif
+  for (;; ++ys, row += width) {
+    if (ys > rows.end) return;
+    int32_t xl, xr;
+    span_columns(w.x, &xl, &xr);
+    draw_row(xl, xr);
     if (!step_walkers<K>(&w, &o, ys + 1)) return;
   }
 }

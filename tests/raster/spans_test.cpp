@@ -536,4 +536,51 @@ TEST_F(RasterTest, TrianglesSharingAnEdgeCoverTheirUnionOnce) {
   EXPECT_GT(checked, 100);
 }
 
+// Polygons without interpolants step their edges apart from those with
+// them: over long, steep and shallow edges, in both rounding modes, the
+// flat rasterizers must cover exactly the pixels an interpolating one
+// covers.
+TEST_F(RasterTest, FlatWalkersCoverWhatInterpolatingWalkersCover) {
+  arena_shutdown();
+  open_viewport(300, 300);
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> coord(0.0f, 300.0f);
+  std::uniform_int_distribution<int> grid(0, 1200);
+  std::vector<PackedPixel> ramp(256, packed_rgb(1, 0, 0));
+  const float flat_one[3] = {1, 0, 0};
+  std::vector<PackedPixel> reference(300 * 300);
+  for (int trial = 0; trial < 120; ++trial) {
+    if (trial % 2) {
+      fpmath_round_nearest();
+    } else {
+      fpmath_round_down();
+    }
+    auto pick = [&]() {
+      if (trial % 3 == 0) return std::array<float, 2>{grid(rng) * 0.25f, grid(rng) * 0.25f};
+      return std::array<float, 2>{coord(rng), coord(rng)};
+    };
+    std::array<float, 2> v[3] = {pick(), pick(), pick()};
+    if (std::fabs(screen_area2(v, 3)) < 4) continue;
+    if (screen_area2(v, 3) < 0) std::swap(v[1], v[2]);  // clockwise
+    TestPolygon flat, ramped;
+    ramped.interp_count = 1;
+    for (const auto& p : v) {
+      flat.add(p[0], p[1]);
+      ramped.add(p[0], p[1], {0.0f});
+    }
+    fill_frame(0);
+    raster_add_ramp(ramped.begin(), ramped.end(), ramp.data());
+    std::copy(viewport.frame_buffer, viewport.frame_buffer + 300 * 300, reference.begin());
+    int32_t covered = 0;
+    for (PackedPixel p : reference) covered += p != 0;
+    ASSERT_GT(covered, 0) << "trial " << trial;
+    fill_frame(0);
+    raster_add_flat(flat.begin(), flat.end(), flat_one);
+    ASSERT_TRUE(std::equal(reference.begin(), reference.end(), viewport.frame_buffer)) << "add_flat, trial " << trial;
+    fill_frame(0);
+    raster_fill_flat(flat.begin(), flat.end(), packed_rgb(1, 0, 0));
+    ASSERT_TRUE(std::equal(reference.begin(), reference.end(), viewport.frame_buffer)) << "fill_flat, trial " << trial;
+  }
+}
+
 }  // namespace
