@@ -36,19 +36,20 @@ namespace {
 constexpr int MAX_INTERP = 7;
 constexpr int INTERP_OFFSET = 5;  // floats before the first interpolant
 
-// Interpolants are held in pairs: K values padded to an even count.
+// Interpolants are set up for a span in pairs (K values padded to an even
+// count) and stepped in fours (padded to a multiple of four).
 constexpr int padded(int k) { return (k + 1) & ~1; }
-constexpr int LANES = padded(MAX_INTERP);
+constexpr int quads(int k) { return (k + 3) & ~3; }
+constexpr int LANES = quads(MAX_INTERP);
 
 // Both walkers of a polygon. Side 0 walks left (towards the previous
-// vertex), side 1 right. The values are floats, held as doubles (exactly)
-// so that a row's step and a span's set-up can take two at a time; the
-// padding lanes stay zero.
+// vertex), side 1 right. x holds both sides' column (and two padding
+// lanes); the padding lanes stay zero.
 struct Walkers {
-  alignas(16) double x[2];
-  alignas(16) double dx[2];
-  alignas(16) double q[2][LANES];
-  alignas(16) double dq[2][LANES];
+  alignas(16) float x[4];
+  alignas(16) float dx[4];
+  alignas(16) float q[2][LANES];
+  alignas(16) float dq[2][LANES];
   const uint8_t* vertex[2];  // current vertex
   int32_t rows[2];           // rows the current edge still serves after this one
 };
@@ -70,12 +71,11 @@ inline float value_at(float qa, float slope, double offset) {
   return static_cast<float>(qa + static_cast<double>(slope) * offset);
 }
 
-// The float steps and floors below, two values at a time where the machine
-// has SSE2. Each lane rounds exactly as the scalar form does, in the current
-// rounding mode: the sum in double, then to float; the floor as floor_int's.
+// The float steps and floors below, several values at a time where the
+// machine has SSE2. Each lane rounds exactly as the scalar form does, in the
+// current rounding mode: the sum as the double sum rounded to float; the
+// floor as floor_int's.
 #if defined(__SSE2__)
-inline __m128d to_float2(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
-
 // floor_int of both lanes, in the low two 32-bit lanes.
 inline __m128i floor2(__m128d x) {
   const __m128i t = _mm_cvttpd_epi32(x);
@@ -97,41 +97,46 @@ inline __m128i floor4f(__m128 x) {
 }
 #endif
 
-// v[i] = float(v[i] + dv[i]) for N (even) values.
+// The step of a float: the double sum rounded to float. (A float addition
+// gives the same in either rounding mode: double has more than twice
+// float's precision.)
+inline float step_value(float v, float dv) { return static_cast<float>(static_cast<double>(v) + dv); }
+
+// v[i] = step_value(v[i], dv[i]) for N (a multiple of four) values.
 template <int N>
-inline void step_values(double* v, const double* dv) {
+inline void step_values(float* v, const float* dv) {
 #if defined(__SSE2__)
-  for (int i = 0; i < N; i += 2) {
-    _mm_store_pd(v + i, to_float2(_mm_add_pd(_mm_load_pd(v + i), _mm_load_pd(dv + i))));
-  }
+  for (int i = 0; i < N; i += 4) _mm_store_ps(v + i, _mm_add_ps(_mm_load_ps(v + i), _mm_load_ps(dv + i)));
 #else
-  for (int i = 0; i < N; ++i) v[i] = static_cast<float>(v[i] + dv[i]);
+  for (int i = 0; i < N; ++i) v[i] = step_value(v[i], dv[i]);
 #endif
 }
 
-// A span's fixed-point start values floor(l[i]) and steps floor((r[i] - l[i]) * rc).
+// A span's fixed-point start values floor(l[i]) and steps floor((r[i] - l[i]) * rc),
+// the difference and product in double precision.
 template <int N>
-inline void span_setup(const double* l, const double* r, double rc, int32_t* q0, int32_t* step) {
+inline void span_setup(const float* l, const float* r, double rc, int32_t* q0, int32_t* step) {
 #if defined(__SSE2__)
   const __m128d rc2 = _mm_set1_pd(rc);
   for (int i = 0; i < N; i += 2) {
-    const __m128d a = _mm_load_pd(l + i);
-    store2(q0 + i, floor2(a));
-    store2(step + i, floor2(_mm_mul_pd(_mm_sub_pd(_mm_load_pd(r + i), a), rc2)));
+    const __m128 lf = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + i)));
+    const __m128 rf = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + i)));
+    store2(q0 + i, floor4f(lf));
+    store2(step + i, floor2(_mm_mul_pd(_mm_sub_pd(_mm_cvtps_pd(rf), _mm_cvtps_pd(lf)), rc2)));
   }
 #else
   for (int i = 0; i < N; ++i) {
     q0[i] = floor_int(l[i]);
-    step[i] = floor_int((r[i] - l[i]) * rc);
+    step[i] = floor_int((static_cast<double>(r[i]) - l[i]) * rc);
   }
 #endif
 }
 
 // The span's columns floor(x) of both walkers.
-inline void span_columns(const double* x, int32_t* xl, int32_t* xr) {
+inline void span_columns(const float* x, int32_t* xl, int32_t* xr) {
 #if defined(__SSE2__)
   alignas(8) int32_t c[2];
-  store2(c, floor2(_mm_load_pd(x)));
+  store2(c, floor4f(_mm_load_ps(x)));
   *xl = c[0];
   *xr = c[1];
 #else
@@ -178,8 +183,8 @@ bool next_edge(Walkers* w, const Outline* o, int32_t ys) {
 template <int K, int SIDE>
 inline bool step_walker(Walkers* w, const Outline* o, int32_t ys) {
   if (--w->rows[SIDE] >= 0) {
-    w->x[SIDE] = static_cast<float>(w->x[SIDE] + w->dx[SIDE]);
-    step_values<padded(K)>(w->q[SIDE], w->dq[SIDE]);
+    w->x[SIDE] = step_value(w->x[SIDE], w->dx[SIDE]);
+    step_values<quads(K)>(w->q[SIDE], w->dq[SIDE]);
     return true;
   }
   return next_edge<K, SIDE>(w, o, ys);
@@ -192,9 +197,9 @@ inline bool step_walkers(Walkers* w, const Outline* o, int32_t ys) {
     // Both stay on their edges: every value of both sides steps at once.
     --w->rows[0];
     --w->rows[1];
-    step_values<2>(w->x, w->dx);
-    step_values<padded(K)>(w->q[0], w->dq[0]);
-    step_values<padded(K)>(w->q[1], w->dq[1]);
+    step_values<4>(w->x, w->dx);
+    step_values<quads(K)>(w->q[0], w->dq[0]);
+    step_values<quads(K)>(w->q[1], w->dq[1]);
     return true;
   }
   return step_walker<K, 0>(w, o, ys) && step_walker<K, 1>(w, o, ys);
@@ -240,9 +245,9 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
   Walkers w;
   w.vertex[0] = w.vertex[1] = top;
   w.rows[0] = w.rows[1] = 0;
-  w.x[0] = w.x[1] = w.dx[0] = w.dx[1] = 0.0;  // set by the first edge; cleared for the compiler's sake
+  for (int i = 0; i < 4; ++i) w.x[i] = w.dx[i] = 0.0f;  // both sides set by the first edges
   for (int s = 0; s < 2; ++s) {
-    for (int k = K; k < padded(K); ++k) w.q[s][k] = w.dq[s][k] = 0.0;
+    for (int k = K; k < quads(K); ++k) w.q[s][k] = w.dq[s][k] = 0.0f;
   }
 
   int32_t ys = y0 + 1;
@@ -277,11 +282,10 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
   };
 #if defined(__SSE2__)
   if constexpr (K == 0) {
-    // Without interpolants only the edges' x move. They stay in one register
-    // as floats between edge changes and step by float additions, which give
-    // the double sum rounded to float in either rounding mode.
-    __m128 x = _mm_cvtpd_ps(_mm_load_pd(w.x));
-    __m128 dx = _mm_cvtpd_ps(_mm_load_pd(w.dx));
+    // Without interpolants only the edges' x move: they stay in a register
+    // between edge changes.
+    __m128 x = _mm_load_ps(w.x);
+    __m128 dx = _mm_load_ps(w.dx);
     for (;; ++ys, row += width) {
       if (ys > rows.end) return;
       const __m128i c = floor4f(x);
@@ -292,10 +296,10 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
         x = _mm_add_ps(x, dx);
         continue;
       }
-      _mm_store_pd(w.x, _mm_cvtps_pd(x));
+      _mm_store_ps(w.x, x);
       if (!step_walker<K, 0>(&w, &o, ys + 1) || !step_walker<K, 1>(&w, &o, ys + 1)) return;
-      x = _mm_cvtpd_ps(_mm_load_pd(w.x));
-      dx = _mm_cvtpd_ps(_mm_load_pd(w.dx));
+      x = _mm_load_ps(w.x);
+      dx = _mm_load_ps(w.dx);
     }
   }
 #endif
