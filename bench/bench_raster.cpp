@@ -112,9 +112,8 @@ BENCHMARK(BM_raster_fill_flat);
 
 void BM_raster_lut16(benchmark::State& state) {
   RasterBench* b = bench_setup();
-  const PackedPixel* luts[2] = {b->luts[0], b->luts[1]};
   for (auto _ : state) {
-    raster_lut16(first(b, 2), last(b, 2), b->tex16, luts);
+    raster_lut16(first(b, 2), last(b, 2), b->tex16, b->luts[0]);
     benchmark::ClobberMemory();
   }
   finish(state);

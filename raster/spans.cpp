@@ -470,16 +470,13 @@ inline void fill_words(PackedPixel* d, PackedPixel value, int32_t len) {
 
 
 void draw_lut16(ScreenVertex* begin, ScreenVertex* end, Rows rows, const uint16_t* texture,
-                const PackedPixel* lut0, const PackedPixel* lut1) {
-  // The write of lut0 and the addition of lut1 use the same texel, so both
-  // passes are done in one.
+                const PackedPixel* lut) {
   scan_polygon<2, false>(begin, end, screen_vertex_stride(2), rows,
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t u = q0[0], v = q0[1];
                            const uint32_t du = st[0], dv = st[1];
                            for (int32_t k = 0; k < len; ++k) {
-                             const uint32_t t = texture[texel_index(u, v)];
-                             d[k] = lut0[t] + lut1[t];
+                             d[k] = lut[texture[texel_index(u, v)]];
                              u += du;
                              v += dv;
                            }
@@ -617,7 +614,7 @@ void replay(Rows band, uint32_t from, uint32_t to) {
     switch (c->kind) {
       case Kind::lut16:
         draw_lut16(begin, end, band, static_cast<const uint16_t*>(c->table[0]),
-                   static_cast<const PackedPixel*>(c->table[1]), static_cast<const PackedPixel*>(c->table[2]));
+                   static_cast<const PackedPixel*>(c->table[1]));
         break;
       case Kind::darken: draw_darken(begin, end, band); break;
       case Kind::add_flat: draw_add_flat(begin, end, band, c->colour); break;
@@ -734,11 +731,10 @@ Command* record_polygon(Kind kind, ScreenVertex* begin, ScreenVertex* end, int32
 
 }  // namespace
 
-void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture,
-                  const PackedPixel* const* luts) {
-  if (!deferring) return draw_lut16(begin, end, ALL_ROWS, texture, luts[0], luts[1]);
+void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture, const PackedPixel* lut) {
+  if (!deferring) return draw_lut16(begin, end, ALL_ROWS, texture, lut);
   if (Command* c = record_polygon(Kind::lut16, begin, end, screen_vertex_stride(2))) {
-    c->table[0] = texture, c->table[1] = luts[0], c->table[2] = luts[1];
+    c->table[0] = texture, c->table[1] = lut;
   }
 }
 

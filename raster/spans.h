@@ -20,9 +20,8 @@
 #include "core/screen_polygon.h"
 
 // 2 interpolants (u, v), stride 32, front only. t = texture[v][u] (16 bits);
-// pixel = luts[0][t], then pixel += luts[1][t]. Each lut has 65 536 entries.
-void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture,
-                  const PackedPixel* const* luts);
+// pixel = lut[t]. The lut holds an entry for every t the texture holds.
+void raster_lut16(ScreenVertex* begin, ScreenVertex* end, const uint16_t* texture, const PackedPixel* lut);
 
 // No interpolants, stride 24, both windings. Every channel becomes
 // floor(channel / 4) kept to 8 bits, guard bits cleared.

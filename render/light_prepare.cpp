@@ -2,6 +2,18 @@
 // single operations so that those link without the scene's instances.
 #include "render/light_projection.h"
 #include "render/paths.h"
+#include "render/textures.h"
+
+const PackedPixel* wall_table(int32_t w) {
+  WallTable* table = &wall_tables[w];
+  const RoomQuad* quad = &room_quads[w];
+  if (table->filled_from[0] != quad->light_base[0] || table->filled_from[1] != quad->light_base[1]) {
+    wall_light_table(table->entries, quad, bump_texels, bump_texel_count);
+    table->filled_from[0] = quad->light_base[0];
+    table->filled_from[1] = quad->light_base[1];
+  }
+  return table->entries;
+}
 
 void light_prepare_frame(const Frame* cam) {
   for (int32_t w = 0; w < 6; ++w) {

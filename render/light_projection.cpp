@@ -45,6 +45,12 @@ void wall_light_base(RoomQuad* quad, int32_t light, const Vec3* light_position, 
   quad->light_base[light] = map + (b * 256 + a);
 }
 
+void wall_light_table(PackedPixel* table, const RoomQuad* quad, const uint16_t* texels, int32_t count) {
+  const PackedPixel* l0 = quad->light_base[0];
+  const PackedPixel* l1 = quad->light_base[1];
+  for (int32_t k = 0; k < count; ++k) table[k] = l0[texels[k]] + l1[texels[k]];
+}
+
 void cube_project_light(CubeLightProjection* out, int32_t vertex_count, const Vec3* vertices,
                         const Vec3* normals, const Vec3* light_position, const RoomQuad* quads) {
   const size_t n = static_cast<size_t>(vertex_count);

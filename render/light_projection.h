@@ -18,6 +18,10 @@ float room_hit(const Vec3* p, const Vec3* d, const RoomQuad* quads);
 // Places light `light`'s light map on the quad: quad->light_base[light] =
 // map + (b * 256 + a), (a, b) the light's foot point in 0 .. 63 texels.
 void wall_light_base(RoomQuad* quad, int32_t light, const Vec3* light_position, PackedPixel* map);
+// The quad's two light maps in one table over the listed texels: table[k] =
+// light_base[0][texels[k]] + light_base[1][texels[k]] for k below count. A
+// wall pixel then reads one small table instead of two light maps.
+void wall_light_table(PackedPixel* table, const RoomQuad* quad, const uint16_t* texels, int32_t count);
 // vertex_lit, shadow_points and reflect_points of one cube for one light.
 void cube_project_light(CubeLightProjection* out, int32_t vertex_count, const Vec3* vertices,
                         const Vec3* normals, const Vec3* light_position, const RoomQuad* quads);
@@ -41,3 +45,10 @@ void pool_project(Lamp* lamp, const RoomQuad* quads);
 // rope_active, the rope's anisotropic values. Reads light_pos and the scene
 // instances (render/light_prepare.cpp).
 void light_prepare_frame(const Frame* camera);
+// Room quad w's light table for its current light bases, indexed by
+// bump_index: wall_light_table over bump_texels into wall_tables[w]. The
+// entries are made again only when a base has moved since they were made
+// (the lights move a texel of the map only every few frames), and only for
+// the walls a frame draws. Tables a frame has drawn with stay unchanged until
+// the next light_prepare_frame.
+const PackedPixel* wall_table(int32_t w);

@@ -10,6 +10,7 @@
 #include "render/paths.h"
 #include "render/pipeline.h"
 #include "render/shading.h"
+#include "render/textures.h"
 
 namespace {
 
@@ -40,11 +41,15 @@ void draw_walls(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_e
   for (int32_t w = 0; w < 6; ++w) {
     const RoomQuad* quad = &room_quads[w];
     const Vec3* points = xf_points(quad->vertex_count, quad->vertices, cam);
+    // The wall's light table is filled when its first polygon shows; it is
+    // read through the bump texels' places in its list.
+    const PackedPixel* lights = nullptr;
     for (int32_t q = 0; q < quad->quad_count; ++q) {
       poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
       if (project_quad(&quad->quads[q], points, quad->texcoords, &poly) &&
           clip_polygon_persp(clip_begin, clip_end, &poly)) {
-        raster_lut16(poly.begin, poly.end, bump_map, quad->light_base);
+        if (!lights) lights = wall_table(w);
+        raster_lut16(poly.begin, poly.end, bump_index, lights);
       }
     }
     release_to(mark);

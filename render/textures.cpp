@@ -17,6 +17,10 @@ PackedPixel* lamp_glow_tex;
 PackedPixel* pool_ramp;
 PackedPixel* surface_tex;
 uint16_t* bump_map;
+uint16_t* bump_texels;
+int32_t bump_texel_count;
+uint16_t* bump_index;
+WallTable wall_tables[WALL_TABLES];
 
 int32_t noise_state = 80;
 
@@ -122,6 +126,23 @@ void tex_build_surface() {
       bump_map[i * TEX_SIZE + j] = static_cast<uint16_t>(lo | (hi << 8));
     }
   }
+
+  // The distinct texels in ascending order, found through a 65 536-entry
+  // table of places in the scratch (the noise is no longer needed).
+  bump_index = static_cast<uint16_t*>(arena_alloc(TEX_TEXELS * sizeof(uint16_t), TEX_ALIGN_16));
+  arena_check_scratch(TEX_TEXELS * sizeof(int32_t));
+  int32_t* place = reinterpret_cast<int32_t*>(arena_top);
+  std::memset(place, 0, TEX_TEXELS * sizeof(int32_t));
+  for (int32_t i = 0; i < TEX_TEXELS; ++i) place[bump_map[i]] = 1;
+  int32_t count = 0;
+  for (int32_t t = 0; t < TEX_TEXELS; ++t) {
+    if (place[t]) place[t] = count++;
+  }
+  for (int32_t i = 0; i < TEX_TEXELS; ++i) bump_index[i] = static_cast<uint16_t>(place[bump_map[i]]);
+  // The list goes behind the index; the places are overwritten only now.
+  bump_texel_count = count;
+  bump_texels = static_cast<uint16_t*>(arena_alloc4(static_cast<size_t>(count) * sizeof(uint16_t)));
+  for (int32_t i = 0; i < TEX_TEXELS; ++i) bump_texels[bump_index[i]] = bump_map[i];
 }
 
 PackedPixel* tex_spotlight(const Vec3* colour, bool hot) {
@@ -200,4 +221,8 @@ void textures_build() {
   aniso_ramp[0] = ramp_aniso(&light_colour[0]);
   aniso_ramp[1] = ramp_aniso(&light_colour[1]);
   pool_ramp = ramp_linear(&lamp_colour);
+  const size_t table_bytes = static_cast<size_t>(bump_texel_count) * sizeof(PackedPixel);
+  for (WallTable& table : wall_tables) {
+    table = WallTable{static_cast<PackedPixel*>(arena_alloc(table_bytes, 64)), {nullptr, nullptr}};
+  }
 }

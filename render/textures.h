@@ -43,7 +43,27 @@ void noise_kernel(float* kernel);
 // valid until the next allocation.
 uint8_t* noise_build();
 
-// Allocates surface_tex and bump_map and fills both from a fresh noise.
+// The bump map holds only a few thousand distinct texels. bump_texels lists
+// them in ascending order (bump_texel_count of them), and bump_index, a
+// 256 x 256 map like the bump map, holds each texel's place in that list:
+// bump_texels[bump_index[i]] == bump_map[i]. A table indexed by bump_index
+// has one entry per distinct texel, small enough to stay in the nearest cache.
+extern uint16_t* bump_texels;
+extern int32_t bump_texel_count;
+extern uint16_t* bump_index;
+
+// One light table per room quad, bump_texel_count entries, allocated by
+// textures_build and filled by the light preparation; filled_from holds the
+// two light bases the entries were made from (null until they are made).
+struct WallTable {
+  PackedPixel* entries;
+  const PackedPixel* filled_from[2];
+};
+constexpr int32_t WALL_TABLES = 6;
+extern WallTable wall_tables[WALL_TABLES];
+
+// Allocates surface_tex and bump_map and fills both from a fresh noise; then
+// lists the distinct texels (bump_texels, bump_index).
 void tex_build_surface();
 // A new 256 x 256 spotlight texture of the colour: a disc of radius 64 around
 // (127.5, 127.5); with hot set, its centre is pulled towards white.
@@ -62,7 +82,8 @@ PackedPixel* ramp_aniso(const Vec3* colour);
 PackedPixel* ramp_linear(const Vec3* colour);
 
 // Builds every texture and table in start-up order: surface texture and bump
-// map; light 0's spotlight and light map, then light 1's; the bulb glow; both
-// anisotropic ramps; the pool ramp. Resets the noise generator first.
+// map with its list of texels; light 0's spotlight and light map, then light
+// 1's; the bulb glow; both anisotropic ramps; the pool ramp; then allocates
+// the wall tables. Resets the noise generator first.
 // Needs the arena; called once by the scene assembly.
 void textures_build();

@@ -118,6 +118,27 @@ TEST_F(LightTest, LightBaseIsTheClampedFootPointOnTheWall) {
   EXPECT_EQ(room[4].light_base[0] - map.data(), 31 * 256 + 15);
 }
 
+TEST_F(LightTest, WallTableAddsBothPlacedMapsAtTheListedTexels) {
+  std::vector<PackedPixel> map0(256 * 256), map1(256 * 256);
+  for (uint32_t i = 0; i < map0.size(); ++i) {
+    map0[i] = i * 2654435761u;
+    map1[i] = ~i * 40503u;
+  }
+  room[2].light_base[0] = map0.data() + (5 * 256 + 60);
+  room[2].light_base[1] = map1.data() + (63 * 256 + 0);
+  const uint16_t texels[] = {0, 1, 80 * 256 + 17, 174 * 256 + 174, 190 * 256 + 191};
+  constexpr int32_t count = 5;
+  // One entry more than the list: it is left as it was.
+  PackedPixel table[count + 1];
+  table[count] = 0xDEADBEEFu;
+  wall_light_table(table, &room[2], texels, count);
+  for (int32_t k = 0; k < count; ++k) {
+    // The packed words are added as integers, carries between channels included.
+    EXPECT_EQ(table[k], map0[5 * 256 + 60 + texels[k]] + map1[63 * 256 + texels[k]]) << "place " << k;
+  }
+  EXPECT_EQ(table[count], 0xDEADBEEFu);
+}
+
 TEST_F(LightTest, CubeVerticesFacingTheLightThrowShadowAndReflection) {
   const Vec3 up{0, 0, 1};
   const Vec3 vertices[4] = {{3, -1, 5}, {3, -1, 5}, {3, -1, 5}, {3, -1, 5}};

@@ -65,6 +65,15 @@ TEST(SceneLight, PreparationStaysInsideTheRoomAndItsTables) {
         ASSERT_LE(offset / 256, 63);
       }
     }
+    // Each wall's table follows its light bases as the lights move.
+    for (int32_t w = 0; w < 6; ++w) {
+      const RoomQuad& q = room_quads[w];
+      const PackedPixel* table = wall_table(w);
+      for (int32_t k = 0; k < bump_texel_count; ++k) {
+        const uint16_t texel = bump_texels[k];
+        ASSERT_EQ(table[k], q.light_base[0][texel] + q.light_base[1][texel]) << "wall " << w << " place " << k;
+      }
+    }
 
     size_t expected_bytes = 0;
     for (const SoftCube& cube : cubes) {

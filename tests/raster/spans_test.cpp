@@ -28,16 +28,14 @@ PackedPixel table_blend(PackedPixel d, PackedPixel t, uint32_t s) {
 // them otherwise.
 struct Tables {
   std::vector<uint16_t> tex16 = std::vector<uint16_t>(65536, 7);
-  std::vector<PackedPixel> lut0 = std::vector<PackedPixel>(65536, 0);
-  std::vector<PackedPixel> lut1 = std::vector<PackedPixel>(65536, 0);
+  std::vector<PackedPixel> lut = std::vector<PackedPixel>(65536, 0);
   std::vector<PackedPixel> tex32 = std::vector<PackedPixel>(65536, packed_rgb(200, 0, 50));
   std::vector<PackedPixel> add_tex = std::vector<PackedPixel>(65536, packed_rgb(0, 3, 0));
   std::vector<PackedPixel> ramp = std::vector<PackedPixel>(256, packed_rgb(1, 1, 1));
   std::vector<PackedPixel> ramp0 = std::vector<PackedPixel>(256, packed_rgb(9, 9, 9));
   std::vector<PackedPixel> ramp1 = std::vector<PackedPixel>(256, packed_rgb(1, 0, 0));
   Tables() {
-    lut0[7] = packed_rgb(1, 2, 3);
-    lut1[7] = packed_rgb(10, 0, 0);
+    lut[7] = packed_rgb(11, 2, 3);
   }
 };
 
@@ -56,10 +54,7 @@ const float FLAT_COLOUR[3] = {5.9f, 6.2f, 7.0f};
 std::vector<RasterCase> all_rasterizers() {
   return {
       {"lut16", 2, false,
-       [](ScreenVertex* b, ScreenVertex* e, Tables& t) {
-         const PackedPixel* luts[2] = {t.lut0.data(), t.lut1.data()};
-         raster_lut16(b, e, t.tex16.data(), luts);
-       },
+       [](ScreenVertex* b, ScreenVertex* e, Tables& t) { raster_lut16(b, e, t.tex16.data(), t.lut.data()); },
        packed_rgb(11, 2, 3)},
       {"darken", 0, true, [](ScreenVertex* b, ScreenVertex* e, Tables&) { raster_darken(b, e); },
        packed_rgb(25, 25, 25)},
@@ -380,17 +375,15 @@ TEST_F(RasterTest, TexelCoordinatesWrapAt256) {
 
 TEST_F(RasterTest, FirstPassOverwritesWhatTheFrameHeld) {
   std::vector<uint16_t> tex16(65536);
-  std::vector<PackedPixel> lut0(65536), lut1(65536), ramp0(256), ramp1(256);
+  std::vector<PackedPixel> lut(65536), ramp0(256), ramp1(256);
   for (uint32_t i = 0; i < 65536; ++i) {
     tex16[i] = static_cast<uint16_t>(i * 40503u);
-    lut0[i] = packed_rgb(i & 255, 0, 0);
-    lut1[i] = packed_rgb(0, i >> 8, 1);
+    lut[i] = packed_rgb(i & 255, i >> 8, 1);
   }
   for (uint32_t i = 0; i < 256; ++i) {
     ramp0[i] = packed_rgb(i, 0, 0);
     ramp1[i] = packed_rgb(0, 255 - i, 0);
   }
-  const PackedPixel* luts[2] = {lut0.data(), lut1.data()};
   const PackedPixel* ramps[2] = {ramp0.data(), ramp1.data()};
   TestPolygon p;
   p.interp_count = 2;
@@ -401,7 +394,7 @@ TEST_F(RasterTest, FirstPassOverwritesWhatTheFrameHeld) {
   for (int pass = 0; pass < 2; ++pass) {
     fill_frame(packed_rgb(1000, 1000, 1000));
     if (pass == 0) {
-      raster_lut16(p.begin(), p.end(), tex16.data(), luts);
+      raster_lut16(p.begin(), p.end(), tex16.data(), lut.data());
     } else {
       raster_two_ramps(p.begin(), p.end(), 1, 32, ramps);
     }
@@ -409,7 +402,7 @@ TEST_F(RasterTest, FirstPassOverwritesWhatTheFrameHeld) {
       for (int32_t c = 3; c <= 10; ++c) {
         const uint32_t u = 5 + (c - 3), v = 17 + (r - 3) + 1;
         const uint32_t t = tex16[v * 256 + u];
-        const PackedPixel expected = pass == 0 ? lut0[t] + lut1[t] : ramp0[u] + ramp1[v];
+        const PackedPixel expected = pass == 0 ? lut[t] : ramp0[u] + ramp1[v];
         EXPECT_EQ(pixel(c, r), expected) << pass << " " << c << "," << r;
       }
     }

@@ -157,6 +157,31 @@ TEST_F(TexturesTest, BumpMapIsTheWrappedNoiseGradientPlusAnOffset) {
   }
 }
 
+TEST_F(TexturesTest, BumpIndexPlacesEveryTexelInTheListOfDistinctTexels) {
+  ASSERT_GT(bump_texel_count, 0);
+  ASSERT_LE(bump_texel_count, TEX_TEXELS);
+  // Ascending without repeats, so each texel has exactly one place.
+  for (int32_t k = 1; k < bump_texel_count; ++k) ASSERT_LT(bump_texels[k - 1], bump_texels[k]) << "place " << k;
+  std::vector<bool> used(static_cast<size_t>(bump_texel_count));
+  for (int t = 0; t < TEX_TEXELS; ++t) {
+    ASSERT_LT(bump_index[t], bump_texel_count) << "texel " << t;
+    ASSERT_EQ(bump_texels[bump_index[t]], bump_map[t]) << "texel " << t;
+    used[bump_index[t]] = true;
+  }
+  // No listed texel is missing from the map.
+  for (int32_t k = 0; k < bump_texel_count; ++k) ASSERT_TRUE(used[static_cast<size_t>(k)]) << "place " << k;
+  // One table per wall, each of the list's length, none overlapping another.
+  for (int w = 0; w < WALL_TABLES; ++w) {
+    ASSERT_NE(wall_tables[w].entries, nullptr);
+    EXPECT_EQ(wall_tables[w].filled_from[0], nullptr);
+    for (int o = w + 1; o < WALL_TABLES; ++o) {
+      const PackedPixel* a = wall_tables[w].entries;
+      const PackedPixel* b = wall_tables[o].entries;
+      EXPECT_TRUE(a + bump_texel_count <= b || b + bump_texel_count <= a) << w << " and " << o;
+    }
+  }
+}
+
 TEST_F(TexturesTest, SpotlightsAreRoundSoftDiscs) {
   const PackedPixel* textures[3] = {light_tex[0], light_tex[1], lamp_glow_tex};
   for (const PackedPixel* tex : textures) {

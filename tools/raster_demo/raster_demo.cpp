@@ -30,7 +30,8 @@ constexpr int32_t PANEL_W = 200, PANEL_H = 300;
 PackedPixel* surface = nullptr;    // 32-bit texture: tiles with grain
 PackedPixel* spot[2] = {};         // 32-bit radial spots, warm and cool
 PackedPixel* glow = nullptr;       // 32-bit soft glow sprite
-PackedPixel* light_maps[2] = {};   // 65 536-entry tables for lut16
+PackedPixel* light_maps[2] = {};   // 65 536-entry light maps of two lights
+PackedPixel* lit_relief = nullptr; // their sum, the table lut16 reads
 uint16_t* bumps = nullptr;         // 16-bit light-map coordinates with relief
 PackedPixel* ramps[3] = {};        // 256-entry ramps
 
@@ -44,6 +45,7 @@ void build_textures() {
     spot[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
     light_maps[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
   }
+  lit_relief = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
   for (int k = 0; k < 3; ++k) ramps[k] = static_cast<PackedPixel*>(arena_alloc(256 * 4, 1024));
   const double warm[3] = {1.0, 0.75, 0.35}, cool[3] = {0.35, 0.55, 1.0};
   for (int i = 0; i < 256; ++i) {
@@ -80,6 +82,7 @@ void build_textures() {
       bumps[at] = static_cast<uint16_t>((((i / 8 + 80 + dv) & 255) << 8) | ((j / 8 + 80 + du) & 255));
     }
   }
+  for (int at = 0; at < 65536; ++at) lit_relief[at] = light_maps[0][at] + light_maps[1][at];
   for (int i = 0; i < 256; ++i) {
     const double t = i / 255.0;
     ramps[0][i] = packed_rgb(clamp_channel(255 * t * t), clamp_channel(180 * t), clamp_channel(60 + 120 * (1 - t)));
@@ -186,8 +189,7 @@ void panel_lut16() {
   const bool ok = project_quad(&quad, wall, tc, &poly) && clip_polygon_persp(panel.clip, panel.clip + 4, &poly);
   viewport.center_x = cx;
   viewport.center_y = cy;
-  const PackedPixel* luts[2] = {light_maps[0], light_maps[1]};
-  if (ok) raster_lut16(poly.begin, poly.end, bumps, luts);
+  if (ok) raster_lut16(poly.begin, poly.end, bumps, lit_relief);
   label("raster_lut16");
 }
 
