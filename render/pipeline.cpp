@@ -32,6 +32,21 @@ inline float project_y(double y, double z) {
   return static_cast<float>((y / z) * viewport.aspect_y + viewport.center_y);
 }
 
+// New arena array of n screen positions: those of the points with want(i);
+// the others keep whatever the memory held.
+template <typename Want>
+ScreenPoint* project_where(int32_t n, const Vec3* points, Want want) {
+  ScreenPoint* out = reinterpret_cast<ScreenPoint*>(arena_top);
+  arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
+  for (int32_t i = 0; i < n; ++i) {
+    if (want(i)) {
+      out[i].x = project_x(points[i].x, points[i].z);
+      out[i].y = project_y(points[i].y, points[i].z);
+    }
+  }
+  return out;
+}
+
 inline float lerp(float p, float q, double t) {
   return static_cast<float>(p + t * (static_cast<double>(q) - p));
 }
@@ -90,15 +105,16 @@ inline float edge_distance(float x, float y, double ax, double ay, double ex, do
   return static_cast<float>((x - ax) * ey - (y - ay) * ex);
 }
 
-// The clip code of each point i with want(i), CLIP_UNKNOWN for the others.
-template <typename Want>
+// The clip code of each point i for which kind(i) is CLIP_INSIDE; the
+// others keep kind(i).
+template <typename Kind>
 uint8_t* codes_of(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
-                  const ScreenPoint* screen, Want want) {
+                  const ScreenPoint* screen, Kind kind) {
   uint8_t* out = arena_top;
   arena_reserve((static_cast<size_t>(n > 0 ? n : 0) + 7) & ~static_cast<size_t>(7));
   const ptrdiff_t corners = clip_end - clip_begin;
   if (corners > CLIP_CODE_CORNERS) {
-    for (int32_t i = 0; i < n; ++i) out[i] = CLIP_UNKNOWN;
+    for (int32_t i = 0; i < n; ++i) out[i] = kind(i) == CLIP_INSIDE ? CLIP_UNKNOWN : kind(i);
     return out;
   }
   double ax[CLIP_CODE_CORNERS], ay[CLIP_CODE_CORNERS], ex[CLIP_CODE_CORNERS], ey[CLIP_CODE_CORNERS];
@@ -111,9 +127,8 @@ uint8_t* codes_of(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, 
     ey[e] = static_cast<double>(b->y) - ay[e];
   }
   for (int32_t i = 0; i < n; ++i) {
-    uint8_t code = CLIP_UNKNOWN;
-    if (want(i)) {
-      code = CLIP_INSIDE;
+    uint8_t code = kind(i);
+    if (code == CLIP_INSIDE) {
       for (ptrdiff_t e = 0; e < corners; ++e) {
         if (edge_distance(screen[i].x, screen[i].y, ax[e], ay[e], ex[e], ey[e]) > 0.0f) {
           code = static_cast<uint8_t>(e);
@@ -270,36 +285,24 @@ Vec3* xf_corners(int32_t n, const MassPoint* points, const Frame* camera) {
 }
 
 ScreenPoint* project_points(int32_t n, const Vec3* points) {
-  ScreenPoint* out = reinterpret_cast<ScreenPoint*>(arena_top);
-  arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
-  for (int32_t i = 0; i < n; ++i) {
-    out[i].x = project_x(points[i].x, points[i].z);
-    out[i].y = project_y(points[i].y, points[i].z);
-  }
-  return out;
+  return project_where(n, points, [](int32_t) { return true; });
 }
 
 ScreenPoint* project_points_front(int32_t n, const Vec3* points, const uint8_t* flags) {
-  ScreenPoint* out = reinterpret_cast<ScreenPoint*>(arena_top);
-  arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
-  for (int32_t i = 0; i < n; ++i) {
-    if (flags[i] && points[i].z >= NEAR_Z) {
-      out[i].x = project_x(points[i].x, points[i].z);
-      out[i].y = project_y(points[i].y, points[i].z);
-    }
-  }
-  return out;
+  return project_where(n, points, [&](int32_t i) { return (!flags || flags[i]) && points[i].z >= NEAR_Z; });
 }
 
 uint8_t* clip_codes(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
                     const ScreenPoint* screen) {
-  return codes_of(clip_begin, clip_end, n, screen, [](int32_t) { return true; });
+  return codes_of(clip_begin, clip_end, n, screen, [](int32_t) { return CLIP_INSIDE; });
 }
 
 uint8_t* clip_codes_front(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
                           const Vec3* points, const uint8_t* flags, const ScreenPoint* screen) {
-  return codes_of(clip_begin, clip_end, n, screen,
-                  [&](int32_t i) { return flags[i] && points[i].z >= NEAR_Z; });
+  return codes_of(clip_begin, clip_end, n, screen, [&](int32_t i) {
+    if (flags && !flags[i]) return CLIP_UNKNOWN;
+    return points[i].z >= NEAR_Z ? CLIP_INSIDE : CLIP_BEHIND;
+  });
 }
 
 bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* texcoords,
@@ -322,11 +325,12 @@ bool project_tri(const MeshFace* face, const Vec3* points, const ScreenPoint* sc
   return project_cycle<0, false>(cam, at, nullptr, 3, poly, sizeof(ScreenVertex));
 }
 
-bool project_tri_value(const MeshFace* face, const Vec3* points, const float* values,
+bool project_tri_value(const MeshFace* face, const Vec3* points, const ScreenPoint* screen, const float* values,
                        ScreenPolygon* poly) {
   const Vec3* cam[3] = {&points[face->a], &points[face->b], &points[face->c]};
+  const ScreenPoint* at[3] = {&screen[face->a], &screen[face->b], &screen[face->c]};
   const float v[3][2] = {{values[face->a], 0.0f}, {values[face->b], 0.0f}, {values[face->c], 0.0f}};
-  return project_cycle<1, false>(cam, nullptr, v, 3, poly, poly->stride);
+  return project_cycle<1, false>(cam, at, v, 3, poly, poly->stride);
 }
 
 bool clip_polygon(const ScreenVertex* clip_begin, const ScreenVertex* clip_end,

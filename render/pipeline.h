@@ -36,9 +36,9 @@ Vec3* xf_corners(int32_t n, const MassPoint* points, const Frame* camera);
 // projection above; a point at or behind the camera gets whatever the
 // division gives); arena_top moves past it.
 ScreenPoint* project_points(int32_t n, const Vec3* points);
-// As project_points, but only the flagged points in front of the near plane
-// (z >= 1), the ones project_tri reads; the others keep whatever the memory
-// held.
+// As project_points, but only the flagged points (every point when flags is
+// null) in front of the near plane (z >= 1), the ones project_tri and
+// project_tri_value read; the others keep whatever the memory held.
 ScreenPoint* project_points_front(int32_t n, const Vec3* points, const uint8_t* flags);
 
 // Clip codes: what the clipper's own test says of single screen points, for
@@ -50,13 +50,16 @@ constexpr uint8_t CLIP_INSIDE = 0xFF;
 // CLIP_CODE_CORNERS corners): a polygon with such a corner takes the clipper.
 constexpr uint8_t CLIP_UNKNOWN = 0xFE;
 constexpr int32_t CLIP_CODE_CORNERS = 32;
+// A point behind the near plane (see clip_codes_front): the projections of a
+// triangle with three such corners leave nothing.
+constexpr uint8_t CLIP_BEHIND = 0xFD;
 enum class ClipVerdict : uint8_t { INSIDE, OUTSIDE, CLIP };
 // The clipper's answer for a triangle of three coded points, in any order,
 // when the codes alone give it: INSIDE when no corner lies beyond any edge
 // (the clipper leaves it as it is), OUTSIDE when all three first lie beyond
 // the same edge (no corner lies beyond an earlier one, so the clipper reaches
-// that edge with the triangle unchanged and finds nothing inside it); CLIP
-// otherwise.
+// that edge with the triangle unchanged and finds nothing inside it) or all
+// three lie behind the near plane; CLIP otherwise.
 inline ClipVerdict clip_verdict(uint8_t a, uint8_t b, uint8_t c) {
   if (a == b && b == c) {
     if (a == CLIP_INSIDE) return ClipVerdict::INSIDE;
@@ -68,8 +71,10 @@ inline ClipVerdict clip_verdict(uint8_t a, uint8_t b, uint8_t c) {
 // a multiple of 8 bytes); arena_top moves past it.
 uint8_t* clip_codes(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
                     const ScreenPoint* screen);
-// As clip_codes, for the points project_points_front projected (flagged and
-// in front of the near plane); the others get CLIP_UNKNOWN.
+// As clip_codes, for the points project_points_front projected (flagged, or
+// every point when flags is null, and in front of the near plane); the
+// flagged points behind the near plane get CLIP_BEHIND, the others
+// CLIP_UNKNOWN.
 uint8_t* clip_codes_front(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
                           const Vec3* points, const uint8_t* flags, const ScreenPoint* screen);
 
@@ -85,8 +90,9 @@ bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* t
 // vertices resulted.
 bool project_tri(const MeshFace* face, const Vec3* points, const ScreenPoint* screen, ScreenPolygon* poly);
 // Triangle a, b, c with one interpolant values[vertex], vertices
-// poly->stride bytes apart. Sets poly->end; true when at least 3 resulted.
-bool project_tri_value(const MeshFace* face, const Vec3* points, const float* values,
+// poly->stride bytes apart; positions as in project_tri. Sets poly->end; true
+// when at least 3 resulted.
+bool project_tri_value(const MeshFace* face, const Vec3* points, const ScreenPoint* screen, const float* values,
                        ScreenPolygon* poly);
 
 // Clips poly against the convex clip polygon clip_begin..clip_end (24-byte

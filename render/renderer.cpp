@@ -98,12 +98,16 @@ void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* c
   ScreenPolygon poly;
   screen_polygon_init(&poly, 1);
   const Vec3* points = xf_points(pool->vertex_count, pool->world_points, cam);
+  const ScreenPoint* screen = project_points_front(pool->vertex_count, points, nullptr);
+  const uint8_t* codes = clip_codes_front(clip_begin, clip_end, pool->vertex_count, points, nullptr, screen);
   for (int32_t f = 0; f < pool->face_count; ++f) {
+    const MeshFace* face = &pool->faces[f];
+    const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+    if (verdict == ClipVerdict::OUTSIDE) continue;
     poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
-    if (project_tri_value(&pool->faces[f], points, pool->intensity, &poly) &&
-        clip_polygon(clip_begin, clip_end, &poly)) {
-      raster_add_ramp(poly.begin, poly.end, pool_ramp);
-    }
+    if (!project_tri_value(face, points, screen, pool->intensity, &poly)) continue;
+    if (verdict == ClipVerdict::CLIP && !clip_polygon(clip_begin, clip_end, &poly)) continue;
+    raster_add_ramp(poly.begin, poly.end, pool_ramp);
   }
 }
 

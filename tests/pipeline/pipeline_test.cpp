@@ -150,7 +150,7 @@ TEST_F(PipelineTest, NearPlaneCutsAtZEqualsOne) {
   ASSERT_EQ(reinterpret_cast<uint8_t*>(tri.end) - reinterpret_cast<uint8_t*>(tri.begin), 4 * 24);
   ScreenPolygon val = header(1);
   val.begin = val.end = tri.end;  // keep the first result
-  ASSERT_TRUE(project_tri_value(&face, cam, value, &val));
+  ASSERT_TRUE(project_tri_value(&face, cam, screen, value, &val));
   ASSERT_EQ(count(val), 4);
   for (int i = 0; i < 4; ++i) {
     const ScreenVertex* t = reinterpret_cast<ScreenVertex*>(reinterpret_cast<uint8_t*>(tri.begin) + 24 * i);
@@ -191,6 +191,9 @@ TEST_F(PipelineTest, NearPlaneDropsWhatIsLeftWithFewerThanThreeVertices) {
     const Vec3 cam[3] = {{0, 0, c.z[0]}, {5, 0, c.z[1]}, {0, 5, c.z[2]}};
     const uint8_t lit[3] = {1, 1, 1};
     const ScreenPoint* screen = project_points_front(3, cam, lit);
+    // Dropped before projecting exactly when nothing would be left.
+    const uint8_t* codes = clip_codes_front(viewport.clip_corners, viewport.clip_corners + 4, 3, cam, lit, screen);
+    EXPECT_EQ(clip_verdict(codes[0], codes[1], codes[2]) == ClipVerdict::OUTSIDE, !c.kept);
     ScreenPolygon p = header(0);
     EXPECT_EQ(project_tri(&face, cam, screen, &p), c.kept);
     if (c.kept) {
@@ -529,8 +532,9 @@ TEST_F(PipelineTest, PerspectiveClipKeepsWAndTexcoordsOnTheWall) {
 
 // A point's clip code is the first edge it lies beyond, in the clip
 // polygon's order (top, right, bottom, left for the viewport's rectangle);
-// a point on an edge is inside it. Points project_points_front leaves alone
-// have none.
+// a point on an edge is inside it. Of the points project_points_front
+// leaves alone, those behind the near plane are marked as such, those not
+// flagged have no code.
 TEST_F(PipelineTest, ClipCodeNamesTheFirstEdgeAPointLiesBeyond) {
   const ScreenVertex* c = viewport.clip_corners;
   const float L = c[0].x, R = c[1].x, T = c[0].y, B = c[2].y;
@@ -549,16 +553,22 @@ TEST_F(PipelineTest, ClipCodeNamesTheFirstEdgeAPointLiesBeyond) {
   const uint8_t* codes = clip_codes(c, c + 4, n, points.data());
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(codes[i], cases[i].code) << "point " << i;
 
-  // Flagged and at z >= 1, or not: only the first two have codes.
+  // Flagged and at z >= 1 or behind, or not flagged; without flags every
+  // point counts as flagged.
   const Vec3 cam[4] = {{0, 0, 1}, {0, 0, 5}, {0, 0, 0.99f}, {0, 0, 5}};
   const uint8_t flags[4] = {1, 1, 1, 0};
   const ScreenPoint far_left[4] = {{L - 1, 100}, {100, 100}, {100, 100}, {100, 100}};
   const uint8_t* front = clip_codes_front(c, c + 4, 4, cam, flags, far_left);
   EXPECT_EQ(front[0], 3);
   EXPECT_EQ(front[1], CLIP_INSIDE);
-  EXPECT_EQ(front[2], CLIP_UNKNOWN);
+  EXPECT_EQ(front[2], CLIP_BEHIND);
   EXPECT_EQ(front[3], CLIP_UNKNOWN);
+  const uint8_t* all = clip_codes_front(c, c + 4, 4, cam, nullptr, far_left);
+  EXPECT_EQ(all[2], CLIP_BEHIND);
+  EXPECT_EQ(all[3], CLIP_INSIDE);
   EXPECT_EQ(clip_verdict(CLIP_UNKNOWN, CLIP_UNKNOWN, CLIP_UNKNOWN), ClipVerdict::CLIP);
+  EXPECT_EQ(clip_verdict(CLIP_BEHIND, CLIP_BEHIND, CLIP_BEHIND), ClipVerdict::OUTSIDE);
+  EXPECT_EQ(clip_verdict(CLIP_BEHIND, CLIP_INSIDE, CLIP_INSIDE), ClipVerdict::CLIP);
 }
 
 // What the codes of a triangle's corners say must be what the clipper does
