@@ -28,6 +28,17 @@ struct RasterBench {
   std::vector<uint32_t> poly[8];  // vertex words by interpolant count
 };
 
+// Appends a vertex at (x, y) with the first n of the interpolants, linear in
+// the screen position: textures swept about one texel per pixel, the shade
+// through its range several times.
+void add_vertex(std::vector<uint32_t>* words, float x, float y, int n) {
+  const float q[7] = {x * 256 + 17, y * 243 + 5, x * 300 + y * 41, x * 190 + 3, y * 270, x * 210 + y * 20, y * 250 + 9};
+  float vert[13] = {x, y, 1, 0, 0};
+  for (int k = 0; k < n; ++k) vert[5 + k] = q[k];
+  const uint32_t* w = reinterpret_cast<const uint32_t*>(vert);
+  words->insert(words->end(), w, w + 6 + n);
+}
+
 RasterBench* bench_setup() {
   static RasterBench* b = nullptr;
   if (b) return b;
@@ -64,18 +75,10 @@ RasterBench* bench_setup() {
     for (int k = 0; k < 2; ++k) b->ramps[k][i] = packed_rgb(i / 2, i / 3, i / 4);
   }
   for (int32_t i = 0; i < W * H; ++i) viewport.frame_buffer[i] = packed();
-  // The frame's corners; interpolants sweep textures about one texel per
-  // pixel and the shade through its range several times.
+  // The frame's corners.
   const float xy[4][2] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
   for (int n = 0; n <= 7; ++n) {
-    for (const auto& v : xy) {
-      const float q[7] = {v[0] * 256 + 17, v[1] * 243 + 5, v[0] * 300 + v[1] * 41, v[0] * 190 + 3,
-                          v[1] * 270, v[0] * 210 + v[1] * 20, v[1] * 250 + 9};
-      float vert[13] = {v[0], v[1], 1, 0, 0};
-      for (int k = 0; k < n; ++k) vert[5 + k] = q[k];
-      const uint32_t* w = reinterpret_cast<const uint32_t*>(vert);
-      b->poly[n].insert(b->poly[n].end(), w, w + 6 + n);
-    }
+    for (const auto& v : xy) add_vertex(&b->poly[n], v[0], v[1], n);
   }
   return b;
 }
@@ -189,8 +192,7 @@ BENCHMARK(BM_raster_two_ramps);
 // Small polygons as the cubes, their shadows and glints make them: triangles
 // of about `rows` rows and `width` pixels per row on average, tiled over the
 // frame with jittered corners so that span lengths vary, in alternate
-// windings when both are drawn. Interpolants are the whole-frame ones at
-// the vertices. Items are polygons.
+// windings when both are drawn. Items are polygons.
 struct SmallPolygons {
   std::vector<std::vector<uint32_t>> polys;
 };
@@ -207,14 +209,7 @@ SmallPolygons small_polygons(int n_interp, float width, float rows, bool both_wi
       float xy[3][2] = {{x0 + jx, y0 + jy}, {x0 + 2 * width + jx, y0 + rows / 2}, {x0 + jy, y0 + rows + jx * 0.5f}};
       if (both_windings && (index & 1)) std::swap(xy[1], xy[2]);
       std::vector<uint32_t> words;
-      for (const auto& v : xy) {
-        const float q[7] = {v[0] * 256 + 17, v[1] * 243 + 5, v[0] * 300 + v[1] * 41, v[0] * 190 + 3,
-                            v[1] * 270, v[0] * 210 + v[1] * 20, v[1] * 250 + 9};
-        float vert[13] = {v[0], v[1], 1, 0, 0};
-        for (int k = 0; k < n_interp; ++k) vert[5 + k] = q[k];
-        const uint32_t* w = reinterpret_cast<const uint32_t*>(vert);
-        words.insert(words.end(), w, w + 6 + n_interp);
-      }
+      for (const auto& v : xy) add_vertex(&words, v[0], v[1], n_interp);
       s.polys.push_back(std::move(words));
     }
   }
