@@ -475,7 +475,35 @@ void draw_lut16(ScreenVertex* begin, ScreenVertex* end, Rows rows, const uint16_
                          [=](PackedPixel* d, int32_t len, const int32_t* q0, const int32_t* st) {
                            uint32_t u = q0[0], v = q0[1];
                            const uint32_t du = st[0], dv = st[1];
-                           for (int32_t k = 0; k < len; ++k) {
+                           int32_t k = 0;
+#if defined(__SSE2__)
+                           // Four texel places at a time (the same wrapping
+                           // sums), then the texels and entries one by one.
+                           if (len >= 4) {
+                             __m128i uu = _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + du),
+                                                         static_cast<int32_t>(u + 2 * du),
+                                                         static_cast<int32_t>(u + 3 * du));
+                             __m128i vv = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + dv),
+                                                         static_cast<int32_t>(v + 2 * dv),
+                                                         static_cast<int32_t>(v + 3 * dv));
+                             const __m128i su = _mm_set1_epi32(static_cast<int32_t>(4 * du));
+                             const __m128i sv = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+                             const __m128i row = _mm_set1_epi32(0xFF00), column = _mm_set1_epi32(0xFF);
+                             for (; k + 4 <= len; k += 4) {
+                               const __m128i at = _mm_or_si128(_mm_and_si128(vv, row),
+                                                               _mm_and_si128(_mm_srli_epi32(uu, 8), column));
+                               d[k] = lut[texture[_mm_extract_epi16(at, 0)]];
+                               d[k + 1] = lut[texture[_mm_extract_epi16(at, 2)]];
+                               d[k + 2] = lut[texture[_mm_extract_epi16(at, 4)]];
+                               d[k + 3] = lut[texture[_mm_extract_epi16(at, 6)]];
+                               uu = _mm_add_epi32(uu, su);
+                               vv = _mm_add_epi32(vv, sv);
+                             }
+                             u += static_cast<uint32_t>(k) * du;
+                             v += static_cast<uint32_t>(k) * dv;
+                           }
+#endif
+                           for (; k < len; ++k) {
                              d[k] = lut[texture[texel_index(u, v)]];
                              u += du;
                              v += dv;

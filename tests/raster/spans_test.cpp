@@ -346,6 +346,43 @@ TEST_F(RasterTest, BlendLightsMatchesTablesForEverySpanLength) {
   }
 }
 
+// Spans of every length from 1 to 40 whose texel coordinates step across the
+// texture and wrap: whatever grouping of pixels the walk uses, pixel k reads
+// the texel at q0 + k * step, the span's fixed-point start and step.
+TEST_F(RasterTest, Lut16StepsTheTexelForEverySpanLength) {
+  std::vector<uint16_t> tex16(65536);
+  std::vector<PackedPixel> lut(65536);
+  for (uint32_t i = 0; i < 65536; ++i) {
+    tex16[i] = static_cast<uint16_t>(i * 40503u + 7);
+    lut[i] = i * 2654435761u;
+  }
+  for (int32_t len = 1; len <= 40; ++len) {
+    // u runs forwards by about 3.4 texels a pixel, v backwards through 0.
+    const float u0 = 1000.5f, u1 = u0 + 870.25f * len, v0 = 3000.0f, v1 = v0 - 333.0f * len;
+    TestPolygon p;
+    p.interp_count = 2;
+    p.add(3, 5, {u0, v0});
+    p.add(3.0f + len, 5, {u1, v1});
+    p.add(3.0f + len, 9, {u1, v1});
+    p.add(3, 9, {u0, v0});
+    fill_frame(BACKGROUND);
+    raster_lut16(p.begin(), p.end(), tex16.data(), lut.data());
+    const double rc = viewport.recip[len];
+    const uint32_t du = static_cast<uint32_t>(floor_int((static_cast<double>(u1) - u0) * rc));
+    const uint32_t dv = static_cast<uint32_t>(floor_int((static_cast<double>(v1) - v0) * rc));
+    for (int32_t r = 0; r < viewport.height; ++r) {
+      for (int32_t c = 0; c < viewport.width; ++c) {
+        const bool inside = c >= 3 && c < 3 + len && r >= 5 && r <= 8;
+        const uint32_t k = static_cast<uint32_t>(c - 3);
+        const uint32_t u = static_cast<uint32_t>(floor_int(u0)) + k * du;
+        const uint32_t v = static_cast<uint32_t>(floor_int(v0)) + k * dv;
+        const PackedPixel want = lut[tex16[(v & 0xFF00u) | ((u >> 8) & 0xFFu)]];
+        ASSERT_EQ(pixel(c, r), inside ? want : BACKGROUND) << "length " << len << " at " << c << "," << r;
+      }
+    }
+  }
+}
+
 TEST_F(RasterTest, TexelCoordinatesWrapAt256) {
   std::vector<PackedPixel> tex(65536);
   for (uint32_t i = 0; i < 65536; ++i) tex[i] = packed_rgb(i & 255, i >> 8, 0);
