@@ -539,6 +539,7 @@ TEST_F(PipelineTest, ClipCodeNamesTheFirstEdgeAPointLiesBeyond) {
   const ScreenVertex* c = viewport.clip_corners;
   const float L = c[0].x, R = c[1].x, T = c[0].y, B = c[2].y;
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   struct Case {
     float x, y;
     uint8_t code;
@@ -546,6 +547,8 @@ TEST_F(PipelineTest, ClipCodeNamesTheFirstEdgeAPointLiesBeyond) {
       {100, 100, CLIP_INSIDE}, {L, T, CLIP_INSIDE}, {R, B, CLIP_INSIDE}, {100, T - 1, 0},
       {R + 1, 100, 1},         {100, B + 1, 2},     {L - 1, 100, 3},     {L - 1, T - 1, 0},
       {R + 1, B + 1, 1},       {L - 1, B + 1, 2},   {nan, 100, CLIP_INSIDE},
+      // An infinite x makes the top edge's distance NaN, never positive.
+      {nan, T - 1, CLIP_INSIDE}, {inf, T - 1, 1},   {-inf, 100, 3},
   };
   std::vector<ScreenPoint> points;
   for (const Case& k : cases) points.push_back({k.x, k.y});
@@ -574,7 +577,8 @@ TEST_F(PipelineTest, ClipCodeNamesTheFirstEdgeAPointLiesBeyond) {
 // What the codes of a triangle's corners say must be what the clipper does
 // with the triangle, in both rounding directions: left as it is (INSIDE) or
 // nothing left (OUTSIDE). The clip polygons are the viewport's rectangle,
-// random convex outlines and mirror-like quads cut by the rectangle; the
+// thin upright rectangles, random convex outlines and mirror-like quads cut
+// by the rectangle; the
 // corners mix random positions with the outline's corners, points on its
 // edges and their neighbouring floats, signed zeros, huge values,
 // infinities and NaNs.
@@ -587,6 +591,15 @@ TEST_F(PipelineTest, ClipCodesGiveWhatTheClipperGives) {
                                        std::numeric_limits<float>::quiet_NaN()};
   std::vector<std::vector<ScreenVertex>> outlines = {
       std::vector<ScreenVertex>(viewport.clip_corners, viewport.clip_corners + 4)};
+  // Upright rectangles less than a pixel wide.
+  for (const float width : {0.0f, 0.5f}) {
+    std::vector<ScreenVertex> thin(4, ScreenVertex{});
+    thin[0].x = thin[3].x = 300.0f;
+    thin[1].x = thin[2].x = 300.0f + width;
+    thin[0].y = thin[1].y = 20.0f;
+    thin[2].y = thin[3].y = 400.0f;
+    outlines.push_back(thin);
+  }
   for (int k = 0; k < 12; ++k) outlines.push_back(outline_of(random_convex(rng, pos(rng), pos(rng), rad(rng), corners(rng))));
   for (int k = 0; k < 12; ++k) {
     // A quad reaching over the screen's edge, cut by the rectangle.
