@@ -5,10 +5,12 @@
 // The face items carry their corners' screen positions, projected once per
 // vertex and view when the items are collected. Each draw function builds its
 // screen polygon at arena_top without moving it, clips it against the current
-// clip polygon (clip_polygon, the affine clipper) and hands what is left to
-// one span rasterizer. While mirror_depth is odd a
-// mirrored view is being drawn and every triangle is emitted in reverse
-// order (c, b, a) so that it keeps its clockwise winding on the screen.
+// clip polygon (clip_polygon, the affine clipper; a face item marked inside,
+// whose corners the collection found inside the view's clip polygon, goes
+// without) and hands what is left to one span rasterizer. While
+// mirror_depth is odd a mirrored view is being drawn and every triangle is
+// emitted in reverse order (c, b, a) so that it keeps its clockwise winding
+// on the screen.
 #pragma once
 
 #include "render/scene_types.h"
