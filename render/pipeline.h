@@ -67,6 +67,10 @@ inline ClipVerdict clip_verdict(uint8_t a, uint8_t b, uint8_t c) {
   }
   return ClipVerdict::CLIP;
 }
+// clip_verdict of a mesh face's three corners.
+inline ClipVerdict face_verdict(const uint8_t* codes, const MeshFace* face) {
+  return clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+}
 // New arena array of the clip codes of n screen points (its size rounded up to
 // a multiple of 8 bytes); arena_top moves past it.
 uint8_t* clip_codes(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,

@@ -75,7 +75,7 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
         uint8_t flag = proj->face_flags[f];
         if (glints ? flag != 2 : flag == 0) continue;
         const MeshFace* face = &cube->faces[f];
-        const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+        const ClipVerdict verdict = face_verdict(codes, face);
         if (verdict == ClipVerdict::OUTSIDE) continue;
         poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
         if (!project_tri(face, points, screen, &poly)) continue;
@@ -102,7 +102,7 @@ void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* c
   const uint8_t* codes = clip_codes_front(clip_begin, clip_end, pool->vertex_count, points, nullptr, screen);
   for (int32_t f = 0; f < pool->face_count; ++f) {
     const MeshFace* face = &pool->faces[f];
-    const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+    const ClipVerdict verdict = face_verdict(codes, face);
     if (verdict == ClipVerdict::OUTSIDE) continue;
     poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
     if (!project_tri_value(face, points, screen, pool->intensity, &poly)) continue;
@@ -162,7 +162,7 @@ void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, const Vi
     // A face turned away or wholly outside the clip polygon would draw
     // nothing: mirror_depth and the clip polygon are the same when the
     // view's buckets are drawn.
-    const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+    const ClipVerdict verdict = face_verdict(codes, face);
     if (verdict == ClipVerdict::OUTSIDE) continue;
     if (!cube_face_front(&screen[face->a], &screen[face->b], &screen[face->c])) continue;
     CubeFaceItem* item = take_item<CubeFaceItem>();
@@ -207,7 +207,7 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const Vi
         const MeshFace* face = &mesh->faces[f];
         float z = points[face->a].z;
         if (!(z > near_z)) continue;
-        const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+        const ClipVerdict verdict = face_verdict(codes, face);
         if (verdict == ClipVerdict::OUTSIDE) continue;
         FlatFaceItem* item = take_item<FlatFaceItem>();
         item->draw = draw_flat_face;
@@ -225,7 +225,7 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const Vi
       const MeshFace* face = &mesh->faces[f];
       float z = points[face->a].z;
       if (!(z > near_z)) continue;
-      const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+      const ClipVerdict verdict = face_verdict(codes, face);
       if (verdict == ClipVerdict::OUTSIDE) continue;
       add_aniso_face(buckets, screen, face, mesh->aniso, static_cast<float>(z - LAMP_DEPTH_BIAS), verdict);
     }
@@ -240,7 +240,7 @@ void collect_rope(RenderItem** buckets, const Frame* cam, float near_z, const Vi
     const MeshFace* face = &rope.faces[f];
     float z = points[face->a].z;
     if (!(z > near_z && points[face->b].z > near_z && points[face->c].z > near_z)) continue;
-    const ClipVerdict verdict = clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+    const ClipVerdict verdict = face_verdict(codes, face);
     if (verdict == ClipVerdict::OUTSIDE) continue;
     add_aniso_face(buckets, screen, face, rope.aniso, z, verdict);
   }
