@@ -105,42 +105,84 @@ inline float edge_distance(float x, float y, double ax, double ay, double ex, do
   return static_cast<float>((x - ax) * ey - (y - ay) * ex);
 }
 
+// The clip polygon's edges as the point test reads them: edge e runs from
+// (ax, ay) along (ex, ey). None are kept when there are more than
+// CLIP_CODE_CORNERS corners (known is false then).
+struct CodeEdges {
+  double ax[CLIP_CODE_CORNERS], ay[CLIP_CODE_CORNERS], ex[CLIP_CODE_CORNERS], ey[CLIP_CODE_CORNERS];
+  ptrdiff_t corners;
+  bool known;
+
+  CodeEdges(const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
+    corners = clip_end - clip_begin;
+    known = corners <= CLIP_CODE_CORNERS;
+    if (!known) return;
+    for (ptrdiff_t e = 0; e < corners; ++e) {
+      const ScreenVertex* a = clip_begin + e;
+      const ScreenVertex* b = e + 1 < corners ? a + 1 : clip_begin;
+      ax[e] = a->x;
+      ay[e] = a->y;
+      ex[e] = static_cast<double>(b->x) - ax[e];
+      ey[e] = static_cast<double>(b->y) - ay[e];
+    }
+  }
+  // The code of a point (known only).
+  uint8_t code(const ScreenPoint& p) const {
+    for (ptrdiff_t e = 0; e < corners; ++e) {
+      if (edge_distance(p.x, p.y, ax[e], ay[e], ex[e], ey[e]) > 0.0f) return static_cast<uint8_t>(e);
+    }
+    return CLIP_INSIDE;
+  }
+};
+
+inline uint8_t* reserve_codes(int32_t n) {
+  uint8_t* out = arena_top;
+  arena_reserve((static_cast<size_t>(n > 0 ? n : 0) + 7) & ~static_cast<size_t>(7));
+  return out;
+}
+
 // The clip code of each point i for which kind(i) is CLIP_INSIDE; the
 // others keep kind(i).
 template <typename Kind>
 uint8_t* codes_of(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
                   const ScreenPoint* screen, Kind kind) {
-  uint8_t* out = arena_top;
-  arena_reserve((static_cast<size_t>(n > 0 ? n : 0) + 7) & ~static_cast<size_t>(7));
-  const ptrdiff_t corners = clip_end - clip_begin;
-  if (corners > CLIP_CODE_CORNERS) {
-    for (int32_t i = 0; i < n; ++i) out[i] = kind(i) == CLIP_INSIDE ? CLIP_UNKNOWN : kind(i);
-    return out;
-  }
-  double ax[CLIP_CODE_CORNERS], ay[CLIP_CODE_CORNERS], ex[CLIP_CODE_CORNERS], ey[CLIP_CODE_CORNERS];
-  for (ptrdiff_t e = 0; e < corners; ++e) {
-    const ScreenVertex* a = clip_begin + e;
-    const ScreenVertex* b = e + 1 < corners ? a + 1 : clip_begin;
-    ax[e] = a->x;
-    ay[e] = a->y;
-    ex[e] = static_cast<double>(b->x) - ax[e];
-    ey[e] = static_cast<double>(b->y) - ay[e];
-  }
+  uint8_t* out = reserve_codes(n);
+  const CodeEdges edges(clip_begin, clip_end);
   for (int32_t i = 0; i < n; ++i) {
-    uint8_t code = kind(i);
-    if (code == CLIP_INSIDE) {
-      for (ptrdiff_t e = 0; e < corners; ++e) {
-        if (edge_distance(screen[i].x, screen[i].y, ax[e], ay[e], ex[e], ey[e]) > 0.0f) {
-          code = static_cast<uint8_t>(e);
-          break;
-        }
-      }
-    }
-    out[i] = code;
+    const uint8_t code = kind(i);
+    out[i] = code != CLIP_INSIDE ? code : edges.known ? edges.code(screen[i]) : CLIP_UNKNOWN;
   }
   return out;
 }
 
+// The three passes of a mesh's points in one: camera-space position of the
+// points with want(i), the screen position of those with front(i) (in front
+// of the near plane; FRONT false: every wanted point), their clip codes;
+// the arrays and their contents are those of the passes one after the other.
+template <bool FRONT, typename Want>
+ViewPoints view_points_where(int32_t n, const Vec3* points, const Frame* camera, const ScreenVertex* clip_begin,
+                             const ScreenVertex* clip_end, Want want) {
+  Vec3* cam = reserve_points(n);
+  ScreenPoint* screen = reinterpret_cast<ScreenPoint*>(arena_top);
+  arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
+  uint8_t* codes = reserve_codes(n);
+  const CodeEdges edges(clip_begin, clip_end);
+  for (int32_t i = 0; i < n; ++i) {
+    if (!want(i)) {
+      codes[i] = CLIP_UNKNOWN;
+      continue;
+    }
+    frame_apply(&cam[i], camera, &points[i]);
+    if (FRONT && !(cam[i].z >= NEAR_Z)) {
+      codes[i] = CLIP_BEHIND;
+      continue;
+    }
+    screen[i].x = project_x(cam[i].x, cam[i].z);
+    screen[i].y = project_y(cam[i].y, cam[i].z);
+    codes[i] = edges.known ? edges.code(screen[i]) : CLIP_UNKNOWN;
+  }
+  return ViewPoints{cam, screen, codes};
+}
 // True when the clip polygon is an upright rectangle in the order the
 // viewport gives it: (L, T), (R, T), (R, B), (L, B) with L <= R and T <= B.
 inline bool is_upright_rectangle(const ScreenVertex* c, ptrdiff_t corners) {
@@ -303,6 +345,19 @@ uint8_t* clip_codes_front(const ScreenVertex* clip_begin, const ScreenVertex* cl
     if (flags && !flags[i]) return CLIP_UNKNOWN;
     return points[i].z >= NEAR_Z ? CLIP_INSIDE : CLIP_BEHIND;
   });
+}
+
+ViewPoints view_points(int32_t n, const Vec3* points, const Frame* camera, const ScreenVertex* clip_begin,
+                       const ScreenVertex* clip_end) {
+  return view_points_where<false>(n, points, camera, clip_begin, clip_end, [](int32_t) { return true; });
+}
+
+ViewPoints view_points_front(int32_t n, const Vec3* points, const uint8_t* flags, const Frame* camera,
+                             const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
+  if (!flags) {
+    return view_points_where<true>(n, points, camera, clip_begin, clip_end, [](int32_t) { return true; });
+  }
+  return view_points_where<true>(n, points, camera, clip_begin, clip_end, [&](int32_t i) { return flags[i] != 0; });
 }
 
 bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* texcoords,

@@ -82,6 +82,22 @@ uint8_t* clip_codes(const ScreenVertex* clip_begin, const ScreenVertex* clip_end
 uint8_t* clip_codes_front(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
                           const Vec3* points, const uint8_t* flags, const ScreenPoint* screen);
 
+// A mesh's points in one view: camera-space positions, screen positions and
+// clip codes.
+struct ViewPoints {
+  const Vec3* points;
+  const ScreenPoint* screen;
+  const uint8_t* codes;
+};
+// xf_points, project_points and clip_codes one after the other, in one pass
+// over the points: the same three arrays with the same contents.
+ViewPoints view_points(int32_t n, const Vec3* points, const Frame* camera, const ScreenVertex* clip_begin,
+                       const ScreenVertex* clip_end);
+// The same of xf_points_lit (xf_points when flags is null),
+// project_points_front and clip_codes_front.
+ViewPoints view_points_front(int32_t n, const Vec3* points, const uint8_t* flags, const Frame* camera,
+                             const ScreenVertex* clip_begin, const ScreenVertex* clip_end);
+
 // Wall quad: fills vertices from poly->begin with x, y, w = camera z and the
 // texcoords as interpolants 0 and 1 (stride poly->stride), cut at z = 1;
 // order 0, 1, 2, 3 at even mirror_depth, 3, 2, 1, 0 at odd. Sets poly->end;

@@ -66,11 +66,11 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
     const SoftCube* cube = &cubes[c];
     for (int32_t l = 0; l < 2; ++l) {
       const CubeLightProjection* proj = &cube->light[l];
-      const Vec3* points = xf_points_lit(cube->vertex_count, glints ? proj->reflect_points : proj->shadow_points,
-                                         proj->vertex_lit, cam);
-      const ScreenPoint* screen = project_points_front(cube->vertex_count, points, proj->vertex_lit);
-      const uint8_t* codes =
-          clip_codes_front(clip_begin, clip_end, cube->vertex_count, points, proj->vertex_lit, screen);
+      const ViewPoints view = view_points_front(cube->vertex_count, glints ? proj->reflect_points : proj->shadow_points,
+                                                proj->vertex_lit, cam, clip_begin, clip_end);
+      const Vec3* points = view.points;
+      const ScreenPoint* screen = view.screen;
+      const uint8_t* codes = view.codes;
       for (int32_t f = 0; f < cube->face_count; ++f) {
         uint8_t flag = proj->face_flags[f];
         if (glints ? flag != 2 : flag == 0) continue;
@@ -97,9 +97,10 @@ void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* c
   const LightPoolFan* pool = &lamp.pool;
   ScreenPolygon poly;
   screen_polygon_init(&poly, 1);
-  const Vec3* points = xf_points(pool->vertex_count, pool->world_points, cam);
-  const ScreenPoint* screen = project_points_front(pool->vertex_count, points, nullptr);
-  const uint8_t* codes = clip_codes_front(clip_begin, clip_end, pool->vertex_count, points, nullptr, screen);
+  const ViewPoints view = view_points_front(pool->vertex_count, pool->world_points, nullptr, cam, clip_begin, clip_end);
+  const Vec3* points = view.points;
+  const ScreenPoint* screen = view.screen;
+  const uint8_t* codes = view.codes;
   for (int32_t f = 0; f < pool->face_count; ++f) {
     const MeshFace* face = &pool->faces[f];
     const ClipVerdict verdict = face_verdict(codes, face);
@@ -152,9 +153,10 @@ struct ViewClip {
 };
 
 void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, const ViewClip& clip, SoftCube* cube) {
-  const Vec3* points = xf_points(cube->vertex_count, cube->vertices, cam);
-  const ScreenPoint* screen = project_points(cube->vertex_count, points);
-  const uint8_t* codes = clip_codes(clip.begin, clip.end, cube->vertex_count, screen);
+  const ViewPoints view = view_points(cube->vertex_count, cube->vertices, cam, clip.begin, clip.end);
+  const Vec3* points = view.points;
+  const ScreenPoint* screen = view.screen;
+  const uint8_t* codes = view.codes;
   for (int32_t f = 0; f < cube->face_count; ++f) {
     const MeshFace* face = &cube->faces[f];
     float z = points[face->a].z;
@@ -197,9 +199,10 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const Vi
     LatheMesh* mesh = part->mesh;
     Frame r;
     frame_relative(&r, cam, &part->frame);
-    const Vec3* points = xf_points(mesh->vertex_count, mesh->vertices, &r);
-    const ScreenPoint* screen = project_points(mesh->vertex_count, points);
-    const uint8_t* codes = clip_codes(clip.begin, clip.end, mesh->vertex_count, screen);
+    const ViewPoints view = view_points(mesh->vertex_count, mesh->vertices, &r, clip.begin, clip.end);
+    const Vec3* points = view.points;
+    const ScreenPoint* screen = view.screen;
+    const uint8_t* codes = view.codes;
     int32_t first = 0;
     if (k == LAMP_SHADE) {
       // The bulb disc: the shade mesh's first faces, filled flat.
@@ -233,9 +236,10 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const Vi
 }
 
 void collect_rope(RenderItem** buckets, const Frame* cam, float near_z, const ViewClip& clip) {
-  const Vec3* points = xf_points(rope.vertex_count, rope.vertices, cam);
-  const ScreenPoint* screen = project_points(rope.vertex_count, points);
-  const uint8_t* codes = clip_codes(clip.begin, clip.end, rope.vertex_count, screen);
+  const ViewPoints view = view_points(rope.vertex_count, rope.vertices, cam, clip.begin, clip.end);
+  const Vec3* points = view.points;
+  const ScreenPoint* screen = view.screen;
+  const uint8_t* codes = view.codes;
   for (int32_t f = 0; f < rope.face_count; ++f) {
     const MeshFace* face = &rope.faces[f];
     float z = points[face->a].z;

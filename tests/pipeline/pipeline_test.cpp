@@ -530,6 +530,61 @@ TEST_F(PipelineTest, PerspectiveClipKeepsWAndTexcoordsOnTheWall) {
   EXPECT_GT(affine_error, 100.0);
 }
 
+// One pass over a mesh's points gives the arrays of the three passes one
+// after the other, at the same places and with the same entries, where the
+// passes write them: with and without flags, points behind the near plane and
+// behind the camera, the viewport's rectangle, an outline of five corners and
+// one of more corners than points can be coded against.
+TEST_F(PipelineTest, ViewPointsGiveWhatTheThreePassesGive) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> coord(-40, 40), depth(-3, 30);
+  std::uniform_int_distribution<int> bit(0, 3);
+  const Frame cam{{1, 2, -30}, {0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}};
+  const int32_t n = 301;
+  std::vector<Vec3> pts(n);
+  std::vector<uint8_t> flags(n);
+  for (int32_t i = 0; i < n; ++i) {
+    pts[i] = {coord(rng), coord(rng), depth(rng) - 30};
+    flags[i] = bit(rng) != 0;
+  }
+  std::vector<std::vector<ScreenVertex>> outlines = {
+      std::vector<ScreenVertex>(viewport.clip_corners, viewport.clip_corners + 4),
+      outline_of(random_convex(rng, 320, 240, 150, 5)), outline_of(random_convex(rng, 320, 240, 150, 40))};
+  ASSERT_GT(outlines[2].size(), static_cast<size_t>(CLIP_CODE_CORNERS));
+  const size_t bytes = n * (sizeof(Vec3) + sizeof(ScreenPoint)) + ((n + 7) & ~7);
+  for (const std::vector<ScreenVertex>& clip : outlines) {
+    const ScreenVertex* cb = clip.data();
+    const ScreenVertex* ce = cb + clip.size();
+    for (const uint8_t* f : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(flags.data())}) {
+      for (const bool front : {false, true}) {
+        if (!front && f) continue;
+        uint8_t* start = arena_top;
+        std::memset(start, 0x5A, 2 * bytes);
+        const Vec3* p0 = f ? xf_points_lit(n, pts.data(), f, &cam) : xf_points(n, pts.data(), &cam);
+        const ScreenPoint* s0 = front ? project_points_front(n, p0, f) : project_points(n, p0);
+        const uint8_t* c0 = front ? clip_codes_front(cb, ce, n, p0, f, s0) : clip_codes(cb, ce, n, s0);
+        ASSERT_EQ(arena_top, start + bytes);
+        const ViewPoints v = front ? view_points_front(n, pts.data(), f, &cam, cb, ce)
+                                   : view_points(n, pts.data(), &cam, cb, ce);
+        EXPECT_EQ(arena_top, start + 2 * bytes);
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.points), start + bytes);
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.screen), start + bytes + n * sizeof(Vec3));
+        EXPECT_EQ(v.codes, reinterpret_cast<const uint8_t*>(v.screen + n));
+        int projected = 0;
+        for (int32_t i = 0; i < n; ++i) {
+          EXPECT_EQ(v.codes[i], c0[i]) << i;
+          // What a pass leaves alone keeps the bytes that were there.
+          EXPECT_EQ(std::memcmp(&v.points[i], &p0[i], sizeof(Vec3)), 0) << i;
+          EXPECT_EQ(std::memcmp(&v.screen[i], &s0[i], sizeof(ScreenPoint)), 0) << i;
+          projected += reinterpret_cast<const uint8_t*>(&v.screen[i])[0] != 0x5A;
+        }
+        EXPECT_GT(projected, n / 3);
+        arena_top = start;
+      }
+    }
+  }
+}
+
 // A point's clip code is the first edge it lies beyond, in the clip
 // polygon's order (top, right, bottom, left for the viewport's rectangle);
 // a point on an edge is inside it. Of the points project_points_front
