@@ -1,5 +1,6 @@
 #include "render/pipeline.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "core/arena.h"
@@ -98,43 +99,6 @@ bool project_cycle(const Vec3* const* cam, const ScreenPoint* const* screen, con
   return emitted >= 3;
 }
 
-// The signed distance of (x, y) from the clip edge through (ax, ay) along
-// (ex, ey), positive beyond it: every test of a point against an edge
-// evaluates exactly this.
-inline float edge_distance(float x, float y, double ax, double ay, double ex, double ey) {
-  return static_cast<float>((x - ax) * ey - (y - ay) * ex);
-}
-
-// The clip polygon's edges as the point test reads them: edge e runs from
-// (ax, ay) along (ex, ey). None are kept when there are more than
-// CLIP_CODE_CORNERS corners (known is false then).
-struct CodeEdges {
-  double ax[CLIP_CODE_CORNERS], ay[CLIP_CODE_CORNERS], ex[CLIP_CODE_CORNERS], ey[CLIP_CODE_CORNERS];
-  ptrdiff_t corners;
-  bool known;
-
-  CodeEdges(const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
-    corners = clip_end - clip_begin;
-    known = corners <= CLIP_CODE_CORNERS;
-    if (!known) return;
-    for (ptrdiff_t e = 0; e < corners; ++e) {
-      const ScreenVertex* a = clip_begin + e;
-      const ScreenVertex* b = e + 1 < corners ? a + 1 : clip_begin;
-      ax[e] = a->x;
-      ay[e] = a->y;
-      ex[e] = static_cast<double>(b->x) - ax[e];
-      ey[e] = static_cast<double>(b->y) - ay[e];
-    }
-  }
-  // The code of a point (known only).
-  uint8_t code(const ScreenPoint& p) const {
-    for (ptrdiff_t e = 0; e < corners; ++e) {
-      if (edge_distance(p.x, p.y, ax[e], ay[e], ex[e], ey[e]) > 0.0f) return static_cast<uint8_t>(e);
-    }
-    return CLIP_INSIDE;
-  }
-};
-
 inline uint8_t* reserve_codes(int32_t n) {
   uint8_t* out = arena_top;
   arena_reserve((static_cast<size_t>(n > 0 ? n : 0) + 7) & ~static_cast<size_t>(7));
@@ -147,10 +111,10 @@ template <typename Kind>
 uint8_t* codes_of(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, int32_t n,
                   const ScreenPoint* screen, Kind kind) {
   uint8_t* out = reserve_codes(n);
-  const CodeEdges edges(clip_begin, clip_end);
+  const ClipEdges edges(clip_begin, clip_end);
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t code = kind(i);
-    out[i] = code != CLIP_INSIDE ? code : edges.known ? edges.code(screen[i]) : CLIP_UNKNOWN;
+    out[i] = code != CLIP_INSIDE ? code : edges.code(screen[i]);
   }
   return out;
 }
@@ -160,13 +124,11 @@ uint8_t* codes_of(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, 
 // of the near plane; FRONT false: every wanted point), their clip codes;
 // the arrays and their contents are those of the passes one after the other.
 template <bool FRONT, typename Want>
-ViewPoints view_points_where(int32_t n, const Vec3* points, const Frame* camera, const ScreenVertex* clip_begin,
-                             const ScreenVertex* clip_end, Want want) {
+ViewPoints view_points_where(int32_t n, const Vec3* points, const Frame* camera, const ClipEdges& edges, Want want) {
   Vec3* cam = reserve_points(n);
   ScreenPoint* screen = reinterpret_cast<ScreenPoint*>(arena_top);
   arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
   uint8_t* codes = reserve_codes(n);
-  const CodeEdges edges(clip_begin, clip_end);
   for (int32_t i = 0; i < n; ++i) {
     if (!want(i)) {
       codes[i] = CLIP_UNKNOWN;
@@ -179,7 +141,7 @@ ViewPoints view_points_where(int32_t n, const Vec3* points, const Frame* camera,
     }
     screen[i].x = project_x(cam[i].x, cam[i].z);
     screen[i].y = project_y(cam[i].y, cam[i].z);
-    codes[i] = edges.known ? edges.code(screen[i]) : CLIP_UNKNOWN;
+    codes[i] = edges.code(screen[i]);
   }
   return ViewPoints{cam, screen, codes};
 }
@@ -256,7 +218,7 @@ bool clip_against(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, 
     int32_t count = 0, outside = 0;
     for (uint8_t* p = first; p < last_end; p += stride) {
       ScreenVertex* v = vertex_at(p);
-      v->clip_dist = edge_distance(v->x, v->y, ax, ay, ex, ey);
+      v->clip_dist = clip_edge_distance(v->x, v->y, ax, ay, ex, ey);
       v->clip_out = v->clip_dist > 0.0f ? 1 : 0;
       outside += v->clip_out;
       ++count;
@@ -347,17 +309,80 @@ uint8_t* clip_codes_front(const ScreenVertex* clip_begin, const ScreenVertex* cl
   });
 }
 
-ViewPoints view_points(int32_t n, const Vec3* points, const Frame* camera, const ScreenVertex* clip_begin,
-                       const ScreenVertex* clip_end) {
-  return view_points_where<false>(n, points, camera, clip_begin, clip_end, [](int32_t) { return true; });
+ClipEdges::ClipEdges(const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
+  constexpr double LIMIT = 0x1p40;
+  corners = clip_end - clip_begin;
+  coded = corners <= CLIP_CODE_CORNERS;
+  bounded = coded;
+  if (!coded) return;
+  for (ptrdiff_t e = 0; e < corners; ++e) {
+    const ScreenVertex* a = clip_begin + e;
+    const ScreenVertex* b = e + 1 < corners ? a + 1 : clip_begin;
+    ax[e] = a->x;
+    ay[e] = a->y;
+    ex[e] = static_cast<double>(b->x) - ax[e];
+    ey[e] = static_cast<double>(b->y) - ay[e];
+    // The comparisons fail for a NaN.
+    const double abs_x = std::fabs(ax[e]), abs_y = std::fabs(ay[e]);
+    if (!(abs_x <= LIMIT && abs_y <= LIMIT)) bounded = false;
+    const double w = std::fabs(ex[e]) + std::fabs(ey[e]);
+    margin_x[e] = 0x1p-12 * w;
+    margin_0[e] = 0x1p-12 * (std::fmax(abs_x, abs_y) + 1.0) * w + 0x1p-100;
+  }
+}
+
+// Why beyond_one_edge may answer for the clipper. Let f(v) = (x - ax) ey -
+// (y - ay) ex be the exact value of edge e's distance at v (ax, ay, ex, ey
+// the clipper's doubles for the edge, W = |ex| + |ey|), every coordinate of
+// the triangle and of the clip polygon finite and within 2^40, the
+// triangle's within X >= 1 and edge e's corner within A. The clipper's float
+// distances then stay far inside the float range, so at a cut
+// t = pd / (pd - qd) lies in [0, 1] (|pd| <= |pd - qd| survives the
+// rounding), and a new vertex o = lerp(p, q, t) differs from the point
+// z = p + t (q - p) of the segment by at most 2^-22 X' per coordinate, X' >= 1
+// bounding |p| and |q| (the double steps err by about 5 * 2^-52 X', the cast
+// to float by 2^-23 X' + 2^-149); |o| <= X' (1 + 2^-22). f being linear,
+// f(z) >= min(f(p), f(q)), so f(o) >= min(f(p), f(q)) - 2^-22 X' W; kept
+// vertices are copied as they are. Over the at most 31 stages before edge e
+// every coordinate stays within 2X, and every vertex that reaches edge e has
+// f >= F - 2^-16 X W, F the least f of the triangle's corners. The clipper's
+// double distance there errs from f by at most 2^-49 (X + A) W, and so does
+// the test below at the corners; a test value above
+// M = 2^-12 (X + A + 1) W + 2^-100 at all three corners thus leaves the
+// clipper a distance above 2^-13 (X + A + 1) W + 2^-100 - 2^-16 X W > 2^-100
+// at every vertex, positive as a float in either rounding direction: all of
+// them lie beyond edge e, and the clipper returns false there if not before.
+// The spare factors of two cover the rounding of M itself. An upright
+// rectangle's skipped edges leave the polygon as it is, and the shortcut
+// never finds a vertex of positive distance inside.
+bool ClipEdges::beyond_one_edge(const ScreenPoint* a, const ScreenPoint* b, const ScreenPoint* c,
+                                uint8_t from) const {
+  constexpr double LIMIT = 0x1p40;
+  if (!bounded) return false;
+  const ScreenPoint* const p[3] = {a, b, c};
+  double x_bound = 1.0;
+  for (const ScreenPoint* v : p) {
+    const double x = std::fabs(v->x), y = std::fabs(v->y);
+    if (!(x <= LIMIT && y <= LIMIT)) return false;
+    x_bound = std::fmax(x_bound, std::fmax(x, y));
+  }
+  for (ptrdiff_t e = from; e < corners; ++e) {
+    const double margin = margin_x[e] * x_bound + margin_0[e];
+    bool beyond = true;
+    for (const ScreenPoint* v : p) beyond = beyond && (v->x - ax[e]) * ey[e] - (v->y - ay[e]) * ex[e] > margin;
+    if (beyond) return true;
+  }
+  return false;
+}
+
+ViewPoints view_points(int32_t n, const Vec3* points, const Frame* camera, const ClipEdges& edges) {
+  return view_points_where<false>(n, points, camera, edges, [](int32_t) { return true; });
 }
 
 ViewPoints view_points_front(int32_t n, const Vec3* points, const uint8_t* flags, const Frame* camera,
-                             const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
-  if (!flags) {
-    return view_points_where<true>(n, points, camera, clip_begin, clip_end, [](int32_t) { return true; });
-  }
-  return view_points_where<true>(n, points, camera, clip_begin, clip_end, [&](int32_t i) { return flags[i] != 0; });
+                             const ClipEdges& edges) {
+  if (!flags) return view_points_where<true>(n, points, camera, edges, [](int32_t) { return true; });
+  return view_points_where<true>(n, points, camera, edges, [&](int32_t i) { return flags[i] != 0; });
 }
 
 bool project_quad(const QuadIndices* quad, const Vec3* points, const TexCoord* texcoords,

@@ -13,6 +13,7 @@
 //   screen x = x / z + viewport.center_x
 //   screen y = (y / z) * viewport.aspect_y + viewport.center_y
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/screen_polygon.h"
@@ -67,9 +68,55 @@ inline ClipVerdict clip_verdict(uint8_t a, uint8_t b, uint8_t c) {
   }
   return ClipVerdict::CLIP;
 }
-// clip_verdict of a mesh face's three corners.
-inline ClipVerdict face_verdict(const uint8_t* codes, const MeshFace* face) {
-  return clip_verdict(codes[face->a], codes[face->b], codes[face->c]);
+// The signed distance of (x, y) from the clip edge through (ax, ay) along
+// (ex, ey), positive beyond it: every test of a point against an edge
+// evaluates exactly this.
+inline float clip_edge_distance(float x, float y, double ax, double ay, double ex, double ey) {
+  return static_cast<float>((x - ax) * ey - (y - ay) * ex);
+}
+// A view's clip polygon as its point tests read it, set up once: edge e runs
+// from (ax, ay) along (ex, ey). Only a polygon of at most CLIP_CODE_CORNERS
+// corners (coded) is kept.
+struct ClipEdges {
+  ClipEdges(const ScreenVertex* clip_begin, const ScreenVertex* clip_end);
+  // The clip code of a point (CLIP_UNKNOWN when not coded).
+  uint8_t code(const ScreenPoint& p) const {
+    if (!coded) return CLIP_UNKNOWN;
+    for (ptrdiff_t e = 0; e < corners; ++e) {
+      if (clip_edge_distance(p.x, p.y, ax[e], ay[e], ex[e], ey[e]) > 0.0f) return static_cast<uint8_t>(e);
+    }
+    return CLIP_INSIDE;
+  }
+  // True when the triangle a, b, c lies beyond one edge, not before `from`,
+  // by more than the clipper's rounding can make up (see pipeline.cpp): the
+  // clipper then leaves nothing of it, in any vertex order, with any
+  // interpolants, either clipper, either rounding direction. False when it
+  // cannot tell.
+  bool beyond_one_edge(const ScreenPoint* a, const ScreenPoint* b, const ScreenPoint* c, uint8_t from) const;
+
+  ptrdiff_t corners;
+  bool coded;
+  bool bounded;  // coded, every corner within 2^40: beyond_one_edge can tell
+  double ax[CLIP_CODE_CORNERS], ay[CLIP_CODE_CORNERS], ex[CLIP_CODE_CORNERS], ey[CLIP_CODE_CORNERS];
+  // beyond_one_edge's margin at edge e is margin_x[e] X + margin_0[e].
+  double margin_x[CLIP_CODE_CORNERS], margin_0[CLIP_CODE_CORNERS];
+};
+// clip_verdict of a mesh face's corners, also OUTSIDE for a face whose three
+// corners lie beyond edges (not the same first ones) and all beyond one edge
+// as beyond_one_edge tells; screen holds the corners as the face's polygon
+// takes them. Such faces are most of those a mirror's outline leaves to the
+// clipper.
+inline ClipVerdict face_verdict(const ClipEdges& edges, const uint8_t* codes, const ScreenPoint* screen,
+                                const MeshFace* face) {
+  const uint8_t a = codes[face->a], b = codes[face->b], c = codes[face->c];
+  const ClipVerdict verdict = clip_verdict(a, b, c);
+  // Edge numbers lie below CLIP_CODE_CORNERS, the other codes above.
+  if (verdict != ClipVerdict::CLIP || (a | b | c) >= CLIP_CODE_CORNERS) return verdict;
+  // A common edge comes no earlier than any corner's first.
+  const uint8_t from = a > b ? (a > c ? a : c) : (b > c ? b : c);
+  return edges.beyond_one_edge(&screen[face->a], &screen[face->b], &screen[face->c], from)
+             ? ClipVerdict::OUTSIDE
+             : ClipVerdict::CLIP;
 }
 // New arena array of the clip codes of n screen points (its size rounded up to
 // a multiple of 8 bytes); arena_top moves past it.
@@ -91,12 +138,11 @@ struct ViewPoints {
 };
 // xf_points, project_points and clip_codes one after the other, in one pass
 // over the points: the same three arrays with the same contents.
-ViewPoints view_points(int32_t n, const Vec3* points, const Frame* camera, const ScreenVertex* clip_begin,
-                       const ScreenVertex* clip_end);
+ViewPoints view_points(int32_t n, const Vec3* points, const Frame* camera, const ClipEdges& edges);
 // The same of xf_points_lit (xf_points when flags is null),
 // project_points_front and clip_codes_front.
 ViewPoints view_points_front(int32_t n, const Vec3* points, const uint8_t* flags, const Frame* camera,
-                             const ScreenVertex* clip_begin, const ScreenVertex* clip_end);
+                             const ClipEdges& edges);
 
 // Wall quad: fills vertices from poly->begin with x, y, w = camera z and the
 // texcoords as interpolants 0 and 1 (stride poly->stride), cut at z = 1;

@@ -59,7 +59,7 @@ void draw_walls(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_e
 // Shadows (dark) or glints (bright) of every cube and light: the flagged faces
 // of the points the light projects onto the room.
 void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end,
-                           uint8_t* mark, bool glints) {
+                           const ClipEdges& edges, uint8_t* mark, bool glints) {
   ScreenPolygon poly;
   screen_polygon_init(&poly, 0);
   for (int32_t c = 0; c < cube_count; ++c) {
@@ -67,7 +67,7 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
     for (int32_t l = 0; l < 2; ++l) {
       const CubeLightProjection* proj = &cube->light[l];
       const ViewPoints view = view_points_front(cube->vertex_count, glints ? proj->reflect_points : proj->shadow_points,
-                                                proj->vertex_lit, cam, clip_begin, clip_end);
+                                                proj->vertex_lit, cam, edges);
       const Vec3* points = view.points;
       const ScreenPoint* screen = view.screen;
       const uint8_t* codes = view.codes;
@@ -75,7 +75,7 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
         uint8_t flag = proj->face_flags[f];
         if (glints ? flag != 2 : flag == 0) continue;
         const MeshFace* face = &cube->faces[f];
-        const ClipVerdict verdict = face_verdict(codes, face);
+        const ClipVerdict verdict = face_verdict(edges, codes, screen, face);
         if (verdict == ClipVerdict::OUTSIDE) continue;
         poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
         if (!project_tri(face, points, screen, &poly)) continue;
@@ -93,17 +93,17 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
   }
 }
 
-void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end) {
+void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* clip_end, const ClipEdges& edges) {
   const LightPoolFan* pool = &lamp.pool;
   ScreenPolygon poly;
   screen_polygon_init(&poly, 1);
-  const ViewPoints view = view_points_front(pool->vertex_count, pool->world_points, nullptr, cam, clip_begin, clip_end);
+  const ViewPoints view = view_points_front(pool->vertex_count, pool->world_points, nullptr, cam, edges);
   const Vec3* points = view.points;
   const ScreenPoint* screen = view.screen;
   const uint8_t* codes = view.codes;
   for (int32_t f = 0; f < pool->face_count; ++f) {
     const MeshFace* face = &pool->faces[f];
-    const ClipVerdict verdict = face_verdict(codes, face);
+    const ClipVerdict verdict = face_verdict(edges, codes, screen, face);
     if (verdict == ClipVerdict::OUTSIDE) continue;
     poly.begin = reinterpret_cast<ScreenVertex*>(arena_top);
     if (!project_tri_value(face, points, screen, pool->intensity, &poly)) continue;
@@ -146,14 +146,8 @@ void add_aniso_face(RenderItem** buckets, const ScreenPoint* points, const MeshF
   bucket_insert(buckets, reinterpret_cast<RenderItem*>(item), depth);
 }
 
-// The view's clip polygon, which its items are drawn with.
-struct ViewClip {
-  const ScreenVertex* begin;
-  const ScreenVertex* end;
-};
-
-void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, const ViewClip& clip, SoftCube* cube) {
-  const ViewPoints view = view_points(cube->vertex_count, cube->vertices, cam, clip.begin, clip.end);
+void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, const ClipEdges& clip, SoftCube* cube) {
+  const ViewPoints view = view_points(cube->vertex_count, cube->vertices, cam, clip);
   const Vec3* points = view.points;
   const ScreenPoint* screen = view.screen;
   const uint8_t* codes = view.codes;
@@ -164,7 +158,7 @@ void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, const Vi
     // A face turned away or wholly outside the clip polygon would draw
     // nothing: mirror_depth and the clip polygon are the same when the
     // view's buckets are drawn.
-    const ClipVerdict verdict = face_verdict(codes, face);
+    const ClipVerdict verdict = face_verdict(clip, codes, screen, face);
     if (verdict == ClipVerdict::OUTSIDE) continue;
     if (!cube_face_front(&screen[face->a], &screen[face->b], &screen[face->c])) continue;
     CubeFaceItem* item = take_item<CubeFaceItem>();
@@ -193,13 +187,13 @@ void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, const Vi
   }
 }
 
-void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const ViewClip& clip) {
+void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const ClipEdges& clip) {
   for (int32_t k = 0; k < lamp.part_count; ++k) {
     const LampPart* part = &lamp.parts[k];
     LatheMesh* mesh = part->mesh;
     Frame r;
     frame_relative(&r, cam, &part->frame);
-    const ViewPoints view = view_points(mesh->vertex_count, mesh->vertices, &r, clip.begin, clip.end);
+    const ViewPoints view = view_points(mesh->vertex_count, mesh->vertices, &r, clip);
     const Vec3* points = view.points;
     const ScreenPoint* screen = view.screen;
     const uint8_t* codes = view.codes;
@@ -210,7 +204,7 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const Vi
         const MeshFace* face = &mesh->faces[f];
         float z = points[face->a].z;
         if (!(z > near_z)) continue;
-        const ClipVerdict verdict = face_verdict(codes, face);
+        const ClipVerdict verdict = face_verdict(clip, codes, screen, face);
         if (verdict == ClipVerdict::OUTSIDE) continue;
         FlatFaceItem* item = take_item<FlatFaceItem>();
         item->draw = draw_flat_face;
@@ -228,15 +222,15 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const Vi
       const MeshFace* face = &mesh->faces[f];
       float z = points[face->a].z;
       if (!(z > near_z)) continue;
-      const ClipVerdict verdict = face_verdict(codes, face);
+      const ClipVerdict verdict = face_verdict(clip, codes, screen, face);
       if (verdict == ClipVerdict::OUTSIDE) continue;
       add_aniso_face(buckets, screen, face, mesh->aniso, static_cast<float>(z - LAMP_DEPTH_BIAS), verdict);
     }
   }
 }
 
-void collect_rope(RenderItem** buckets, const Frame* cam, float near_z, const ViewClip& clip) {
-  const ViewPoints view = view_points(rope.vertex_count, rope.vertices, cam, clip.begin, clip.end);
+void collect_rope(RenderItem** buckets, const Frame* cam, float near_z, const ClipEdges& clip) {
+  const ViewPoints view = view_points(rope.vertex_count, rope.vertices, cam, clip);
   const Vec3* points = view.points;
   const ScreenPoint* screen = view.screen;
   const uint8_t* codes = view.codes;
@@ -244,7 +238,7 @@ void collect_rope(RenderItem** buckets, const Frame* cam, float near_z, const Vi
     const MeshFace* face = &rope.faces[f];
     float z = points[face->a].z;
     if (!(z > near_z && points[face->b].z > near_z && points[face->c].z > near_z)) continue;
-    const ClipVerdict verdict = face_verdict(codes, face);
+    const ClipVerdict verdict = face_verdict(clip, codes, screen, face);
     if (verdict == ClipVerdict::OUTSIDE) continue;
     add_aniso_face(buckets, screen, face, rope.aniso, z, verdict);
   }
@@ -270,7 +264,8 @@ void buckets_draw(RenderItem** buckets, ScreenVertex* clip_begin, ScreenVertex* 
 
 RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded,
                             const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
-  const ViewClip clip{clip_begin, clip_end};
+  // The view's clip polygon, which its items are drawn with.
+  const ClipEdges clip(clip_begin, clip_end);
   RenderItem** buckets =
       static_cast<RenderItem**>(arena_alloc(sizeof(RenderItem*) * RENDER_BUCKETS, alignof(RenderItem*)));
   for (int32_t c = 0; c < cube_count; ++c) {
@@ -292,9 +287,10 @@ void render_view(const Frame* view_camera, float near_z, ScreenVertex* clip_begi
                  const SoftCube* excluded) {
   uint8_t* mark = arena_top;
   draw_walls(view_camera, clip_begin, clip_end, mark);
-  if (mirror_depth == 0) draw_cube_projections(view_camera, clip_begin, clip_end, mark, false);
-  draw_cube_projections(view_camera, clip_begin, clip_end, mark, true);
-  draw_light_pool(view_camera, clip_begin, clip_end);
+  const ClipEdges edges(clip_begin, clip_end);
+  if (mirror_depth == 0) draw_cube_projections(view_camera, clip_begin, clip_end, edges, mark, false);
+  draw_cube_projections(view_camera, clip_begin, clip_end, edges, mark, true);
+  draw_light_pool(view_camera, clip_begin, clip_end, edges);
   // The bucket table reuses the pool's memory.
   release_to(mark);
   RenderItem** buckets = render_collect(view_camera, near_z, excluded, clip_begin, clip_end);

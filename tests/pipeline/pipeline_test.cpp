@@ -564,8 +564,9 @@ TEST_F(PipelineTest, ViewPointsGiveWhatTheThreePassesGive) {
         const ScreenPoint* s0 = front ? project_points_front(n, p0, f) : project_points(n, p0);
         const uint8_t* c0 = front ? clip_codes_front(cb, ce, n, p0, f, s0) : clip_codes(cb, ce, n, s0);
         ASSERT_EQ(arena_top, start + bytes);
-        const ViewPoints v = front ? view_points_front(n, pts.data(), f, &cam, cb, ce)
-                                   : view_points(n, pts.data(), &cam, cb, ce);
+        const ClipEdges edges(cb, ce);
+        const ViewPoints v = front ? view_points_front(n, pts.data(), f, &cam, edges)
+                                   : view_points(n, pts.data(), &cam, edges);
         EXPECT_EQ(arena_top, start + 2 * bytes);
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.points), start + bytes);
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.screen), start + bytes + n * sizeof(Vec3));
@@ -704,7 +705,8 @@ TEST_F(PipelineTest, ClipCodesGiveWhatTheClipperGives) {
           for (ScreenPoint& p : tri) p = point();
         }
         const uint8_t* codes = clip_codes(clip_begin, clip_end, 3, tri);
-        const ClipVerdict verdict = clip_verdict(codes[0], codes[1], codes[2]);
+        const MeshFace face{0, 1, 2, 0};
+        const ClipVerdict verdict = face_verdict(ClipEdges(clip_begin, clip_end), codes, tri, &face);
         // The clipper sees the triangle in either winding.
         const int first = trial % 3;
         const int step = trial % 2 ? 1 : 2;
@@ -731,6 +733,86 @@ TEST_F(PipelineTest, ClipCodesGiveWhatTheClipperGives) {
   EXPECT_GT(verdicts[static_cast<int>(ClipVerdict::INSIDE)], 1000);
   EXPECT_GT(verdicts[static_cast<int>(ClipVerdict::OUTSIDE)], 1000);
   EXPECT_GT(verdicts[static_cast<int>(ClipVerdict::CLIP)], 1000);
+}
+
+// Triangles beyond edges of the outline but not the same first ones, most of
+// them beyond one edge by a little or a lot: whenever face_verdict says
+// OUTSIDE, both clippers leave nothing of them, in both windings and both
+// rounding directions. The corners lie near the outline's corners and edges,
+// a few floats from an edge's line, or far out, up to the largest coordinates
+// the test accepts and beyond; the outlines are random convex ones, thin
+// ones and mirror-like quads cut by the viewport's rectangle, some far from
+// the origin.
+TEST_F(PipelineTest, FacesBeyondOneEdgeLeaveTheClipperNothing) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> pos(0, 640), rad(10, 300), unit01(0, 1);
+  std::uniform_int_distribution<int> corners(3, 8);
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<std::vector<ScreenVertex>> outlines;
+  for (int k = 0; k < 10; ++k) outlines.push_back(outline_of(random_convex(rng, pos(rng), pos(rng), rad(rng), corners(rng))));
+  for (int k = 0; k < 10; ++k) {
+    std::vector<std::vector<float>> verts;
+    for (const Pt& p : random_convex(rng, pos(rng) * 1.4 - 130, pos(rng) - 80, rad(rng), 4)) {
+      verts.push_back({static_cast<float>(p[0]), static_cast<float>(p[1])});
+    }
+    ScreenPolygon quad = polygon_at_top(verts, 0);
+    if (clip_polygon(viewport.clip_corners, viewport.clip_corners + 4, &quad)) outlines.emplace_back(quad.begin, quad.end);
+  }
+  // A sliver, and an outline far from the origin where a float's step is 1/16.
+  outlines.push_back(outline_of({{100, 100}, {500, 101}, {100, 102}}));
+  outlines.push_back(outline_of(random_convex(rng, 300000, -200000, 400, 5)));
+  const double far_out[] = {1e3, 1e6, 1e11, 0x1p40, 0x1p41};
+  int rejected = 0;
+  for (const int mode : {FE_DOWNWARD, FE_TONEAREST}) {
+    std::fesetround(mode);
+    for (const std::vector<ScreenVertex>& clip : outlines) {
+      const ScreenVertex* clip_begin = clip.data();
+      const ScreenVertex* clip_end = clip.data() + clip.size();
+      const size_t m = clip.size();
+      std::uniform_int_distribution<size_t> edge(0, m - 1);
+      for (int trial = 0; trial < 700; ++trial) {
+        // A point beyond edge e: on its line, pushed out along its normal by
+        // a few floats or by some distance, or far out.
+        const size_t e = edge(rng);
+        const ScreenVertex& a = clip[e];
+        const ScreenVertex& b = clip[(e + 1) % m];
+        const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
+        const double len = std::sqrt(ex * ex + ey * ey);
+        auto beyond = [&]() -> ScreenPoint {
+          const double t = unit01(rng) * 3 - 1;  // past the corners too
+          const double r = unit01(rng);
+          double out = r < 0.3 ? 0 : r < 0.8 ? unit01(rng) * 50 : far_out[trial % 5] * unit01(rng);
+          ScreenPoint p{static_cast<float>(a.x + t * ex + out * ey / len),
+                        static_cast<float>(a.y + t * ey - out * ex / len)};
+          const int steps = static_cast<int>(unit01(rng) * 4);
+          for (int k = 0; k < steps; ++k) {
+            p.x = std::nextafter(p.x, ey > 0 ? inf : -inf);
+            p.y = std::nextafter(p.y, ex > 0 ? -inf : inf);
+          }
+          return p;
+        };
+        ScreenPoint tri[3] = {beyond(), beyond(), beyond()};
+        const uint8_t* codes = clip_codes(clip_begin, clip_end, 3, tri);
+        const MeshFace face{0, 1, 2, 0};
+        const ClipVerdict verdict = face_verdict(ClipEdges(clip_begin, clip_end), codes, tri, &face);
+        if (verdict != ClipVerdict::OUTSIDE || clip_verdict(codes[0], codes[1], codes[2]) != ClipVerdict::CLIP) continue;
+        ++rejected;
+        for (const bool persp : {false, true}) {
+          for (const int step : {1, 2}) {
+            std::vector<std::vector<float>> verts;
+            for (int k = 0; k < 3; ++k) {
+              const ScreenPoint& p = tri[(trial + k * step) % 3];
+              verts.push_back({p.x, p.y, 1.0f + k, static_cast<float>(k)});
+            }
+            ScreenPolygon poly = polygon_at_top(verts, 1);
+            ASSERT_FALSE(clip_polygon_every_edge(clip_begin, clip_end, &poly, persp))
+                << "trial " << trial << " edge " << e << " persp " << persp;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(rejected, 2000);
 }
 
 }  // namespace
