@@ -42,7 +42,7 @@ void arena_init(size_t bytes) {
   }
 }
 
-void* arena_alloc(size_t size, size_t alignment) {
+void* arena_take(size_t size, size_t alignment) {
   size = (size + 3) & ~static_cast<size_t>(3);
   uintptr_t top = reinterpret_cast<uintptr_t>(arena_top);
   uintptr_t result = (top + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
@@ -51,7 +51,12 @@ void* arena_alloc(size_t size, size_t alignment) {
   uint8_t* p = reinterpret_cast<uint8_t*>(result);
   arena_top = p + size;
   note_high(arena_top);
-  std::memset(p, 0, size);
+  return p;
+}
+
+void* arena_alloc(size_t size, size_t alignment) {
+  void* p = arena_take(size, alignment);
+  std::memset(p, 0, (size + 3) & ~static_cast<size_t>(3));
   return p;
 }
 

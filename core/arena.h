@@ -19,6 +19,9 @@ bool arena_try_init(size_t bytes);
 // two), zero-filled. Stops the program with a message past the block's end.
 void* arena_alloc(size_t size, size_t alignment);
 inline void* arena_alloc4(size_t size) { return arena_alloc(size, 4); }
+// As arena_alloc, but the bytes keep whatever they held: for records whose
+// every field is written as soon as they are taken.
+void* arena_take(size_t size, size_t alignment);
 
 // Moves arena_top forward by bytes already written at the old top (no
 // rounding, no zero-fill), checked against the block's end.

@@ -28,9 +28,10 @@ constexpr double MIRROR_DEPTH_BIAS = 0.1;
 constexpr float BULB_OFFSET = 0.2f;
 constexpr double BUCKETS_PER_UNIT = 25.6;
 
+// A render item, not cleared: whoever takes one sets every field it has.
 template <typename T>
 inline T* take_item() {
-  return static_cast<T*>(arena_alloc(sizeof(T), alignof(T)));
+  return static_cast<T*>(arena_take(sizeof(T), alignof(T)));
 }
 
 inline void release_to(uint8_t* mark) { arena_top = mark; }

@@ -54,6 +54,13 @@ TEST_F(ArenaTest, AlignsRoundsAndZeroFills) {
     EXPECT_EQ(arena_top - origin, static_cast<ptrdiff_t>(c.new_top));
     for (size_t i = c.result; i < c.new_top; ++i) ASSERT_EQ(origin[i], 0) << "byte " << i;
     EXPECT_EQ(origin[c.new_top], 0xEE);  // nothing past the rounded size is touched
+    // arena_take gives the same place and top and leaves every byte as it was.
+    std::memset(origin, 0xEE, 4096);
+    arena_top = origin + c.top;
+    p = static_cast<uint8_t*>(arena_take(c.size, c.alignment));
+    EXPECT_EQ(p - origin, static_cast<ptrdiff_t>(c.result));
+    EXPECT_EQ(arena_top - origin, static_cast<ptrdiff_t>(c.new_top));
+    for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(origin[i], 0xEE) << "byte " << i;
   }
   arena_top = origin + 10;
   EXPECT_EQ(static_cast<uint8_t*>(arena_alloc4(3)) - origin, 12);
