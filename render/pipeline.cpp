@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/arena.h"
 #include "display/framebuffer.h"
 
@@ -28,9 +32,19 @@ inline Vec3* reserve_points(int32_t n) {
   return out;
 }
 
-inline float project_x(double x, double z) { return static_cast<float>(x / z + viewport.center_x); }
-inline float project_y(double y, double z) {
-  return static_cast<float>((y / z) * viewport.aspect_y + viewport.center_y);
+// The screen position of a camera-space point (see pipeline.h). With SSE2
+// both divisions go in one instruction, x / z * 1 being x / z exactly.
+inline void project_point(ScreenPoint* out, const Vec3& c) {
+#if defined(__SSE2__)
+  const __m128d xy = _mm_cvtps_pd(_mm_set_ps(0.0f, 0.0f, c.y, c.x));
+  const __m128d q = _mm_div_pd(xy, _mm_set1_pd(c.z));
+  const __m128d s = _mm_add_pd(_mm_mul_pd(q, _mm_set_pd(viewport.aspect_y, 1.0)),
+                               _mm_set_pd(viewport.center_y, viewport.center_x));
+  _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_cvtpd_ps(s));
+#else
+  out->x = static_cast<float>(static_cast<double>(c.x) / c.z + viewport.center_x);
+  out->y = static_cast<float>((static_cast<double>(c.y) / c.z) * viewport.aspect_y + viewport.center_y);
+#endif
 }
 
 // New arena array of n screen positions: those of the points with want(i);
@@ -40,10 +54,7 @@ ScreenPoint* project_where(int32_t n, const Vec3* points, Want want) {
   ScreenPoint* out = reinterpret_cast<ScreenPoint*>(arena_top);
   arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
   for (int32_t i = 0; i < n; ++i) {
-    if (want(i)) {
-      out[i].x = project_x(points[i].x, points[i].z);
-      out[i].y = project_y(points[i].y, points[i].z);
-    }
+    if (want(i)) project_point(&out[i], points[i]);
   }
   return out;
 }
@@ -70,13 +81,14 @@ bool project_cycle(const Vec3* const* cam, const ScreenPoint* const* screen, con
     const bool q_front = q->z >= NEAR_Z;
     if (p_front) {
       ScreenVertex* v = vertex_at(out);
+      ScreenPoint at;
       if (screen) {
-        v->x = screen[i]->x;
-        v->y = screen[i]->y;
+        at = *screen[i];
       } else {
-        v->x = project_x(p->x, p->z);
-        v->y = project_y(p->y, p->z);
+        project_point(&at, *p);
       }
+      v->x = at.x;
+      v->y = at.y;
       if constexpr (WITH_W) v->w = p->z;
       for (int k = 0; k < VALUES; ++k) v->interp[k] = values[i][k];
       out += stride;
@@ -139,8 +151,7 @@ ViewPoints view_points_where(int32_t n, const Vec3* points, const Frame* camera,
       codes[i] = CLIP_BEHIND;
       continue;
     }
-    screen[i].x = project_x(cam[i].x, cam[i].z);
-    screen[i].y = project_y(cam[i].y, cam[i].z);
+    project_point(&screen[i], cam[i]);
     codes[i] = edges.code(screen[i]);
   }
   return ViewPoints{cam, screen, codes};
@@ -329,6 +340,7 @@ ClipEdges::ClipEdges(const ScreenVertex* clip_begin, const ScreenVertex* clip_en
     margin_x[e] = 0x1p-12 * w;
     margin_0[e] = 0x1p-12 * (std::fmax(abs_x, abs_y) + 1.0) * w + 0x1p-100;
   }
+  if (corners % 2) ax[corners] = ay[corners] = ex[corners] = ey[corners] = 0.0;
 }
 
 // Why beyond_one_edge may answer for the clipper. Let f(v) = (x - ax) ey -

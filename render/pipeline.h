@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/screen_polygon.h"
 #include "render/scene_types.h"
 #include "render/vec3.h"
@@ -82,9 +86,20 @@ struct ClipEdges {
   // The clip code of a point (CLIP_UNKNOWN when not coded).
   uint8_t code(const ScreenPoint& p) const {
     if (!coded) return CLIP_UNKNOWN;
+#if defined(__SSE2__)
+    // Two edges at a time, each lane evaluating clip_edge_distance.
+    const __m128d x = _mm_set1_pd(p.x), y = _mm_set1_pd(p.y);
+    for (ptrdiff_t e = 0; e < corners; e += 2) {
+      const __m128d d = _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(x, _mm_load_pd(ax + e)), _mm_load_pd(ey + e)),
+                                   _mm_mul_pd(_mm_sub_pd(y, _mm_load_pd(ay + e)), _mm_load_pd(ex + e)));
+      const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(_mm_cvtpd_ps(d), _mm_setzero_ps())) & 3;
+      if (beyond) return static_cast<uint8_t>(e + (beyond & 1 ? 0 : 1));
+    }
+#else
     for (ptrdiff_t e = 0; e < corners; ++e) {
       if (clip_edge_distance(p.x, p.y, ax[e], ay[e], ex[e], ey[e]) > 0.0f) return static_cast<uint8_t>(e);
     }
+#endif
     return CLIP_INSIDE;
   }
   // True when the triangle a, b, c lies beyond one edge, not before `from`,
@@ -97,7 +112,9 @@ struct ClipEdges {
   ptrdiff_t corners;
   bool coded;
   bool bounded;  // coded, every corner within 2^40: beyond_one_edge can tell
-  double ax[CLIP_CODE_CORNERS], ay[CLIP_CODE_CORNERS], ex[CLIP_CODE_CORNERS], ey[CLIP_CODE_CORNERS];
+  // An odd count of edges is followed by one of ax = ay = ex = ey = 0, whose
+  // distance (+-0 or NaN) is never positive.
+  alignas(16) double ax[CLIP_CODE_CORNERS], ay[CLIP_CODE_CORNERS], ex[CLIP_CODE_CORNERS], ey[CLIP_CODE_CORNERS];
   // beyond_one_edge's margin at edge e is margin_x[e] X + margin_0[e].
   double margin_x[CLIP_CODE_CORNERS], margin_0[CLIP_CODE_CORNERS];
 };

@@ -100,6 +100,40 @@ TEST_F(PipelineTest, TransformsReserveTheirOutputAtTheTop) {
   }
 }
 
+// Every projection gives x / z + center_x and (y / z) * aspect_y + center_y,
+// each worked out in double and rounded once, bit for bit in both rounding
+// directions: points in front, behind the camera, on its plane, far off and
+// not finite.
+TEST_F(PipelineTest, ProjectionRoundsTheFormulaOnce) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> coord(-2000, 2000), depth(-50, 50);
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Vec3> pts = {{1, 2, 0}, {-1, 2, -0.0f}, {0, 0, 0}, {inf, 3, 2}, {3, -inf, 2}, {3, 4, inf},
+                           {std::numeric_limits<float>::quiet_NaN(), 1, 2}, {1e30f, -1e30f, 1e-30f}, {7, 9, 1}};
+  for (int i = 0; i < 400; ++i) pts.push_back({coord(rng), coord(rng), i % 2 ? depth(rng) : depth(rng) * 1e-3f});
+  const int32_t n = static_cast<int32_t>(pts.size());
+  const QuadIndices quad{{0, 1, 2, 3}};
+  const TexCoord tc[4] = {};
+  for (const int mode : {FE_DOWNWARD, FE_TONEAREST}) {
+    std::fesetround(mode);
+    const ScreenPoint* screen = project_points(n, pts.data());
+    for (int32_t i = 0; i < n; ++i) {
+      const Vec3& c = pts[i];
+      const float x = static_cast<float>(static_cast<double>(c.x) / c.z + viewport.center_x);
+      const float y = static_cast<float>((static_cast<double>(c.y) / c.z) * viewport.aspect_y + viewport.center_y);
+      ASSERT_EQ(std::memcmp(&screen[i].x, &x, 4), 0) << "point " << i << " mode " << mode;
+      ASSERT_EQ(std::memcmp(&screen[i].y, &y, 4), 0) << "point " << i << " mode " << mode;
+      // A wall quad in front projects its corners the same way.
+      if (i + 4 <= n && c.z >= 1 && pts[i + 1].z >= 1 && pts[i + 2].z >= 1 && pts[i + 3].z >= 1) {
+        ScreenPolygon q = header(2);
+        ASSERT_TRUE(project_quad(&quad, &pts[i], tc, &q));
+        EXPECT_EQ(std::memcmp(&at(q, 0)->x, &x, 4), 0) << "point " << i;
+        EXPECT_EQ(std::memcmp(&at(q, 0)->y, &y, 4), 0) << "point " << i;
+      }
+    }
+  }
+}
+
 TEST_F(PipelineTest, QuadInFrontKeepsItsVerticesReversedBehindAMirror) {
   const Vec3 cam[5] = {{0, 0, 5}, {-10, 4, 2}, {12, 6, 3}, {8, -5, 1}, {-3, -7, 4}};
   const TexCoord tc[5] = {{0, 0}, {100, 200}, {300, 400}, {500, 600}, {700, 800}};
