@@ -131,6 +131,35 @@ uint8_t* codes_of(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, 
   return out;
 }
 
+// frame_apply of one camera to many points. With SSE2 the x and y rows go
+// side by side, each lane summing its products in frame_apply's order.
+struct CameraRows {
+  const Frame* f;
+#if defined(__SSE2__)
+  __m128d row_x, row_y, row_z;  // (x_axis, y_axis) of each component
+#endif
+  explicit CameraRows(const Frame* frame) : f(frame) {
+#if defined(__SSE2__)
+    row_x = _mm_set_pd(f->y_axis.x, f->x_axis.x);
+    row_y = _mm_set_pd(f->y_axis.y, f->x_axis.y);
+    row_z = _mm_set_pd(f->y_axis.z, f->x_axis.z);
+#endif
+  }
+  void apply(Vec3* out, const Vec3& p) const {
+#if defined(__SSE2__)
+    const double dx = static_cast<double>(p.x) - f->origin.x;
+    const double dy = static_cast<double>(p.y) - f->origin.y;
+    const double dz = static_cast<double>(p.z) - f->origin.z;
+    const __m128d xy = _mm_add_pd(_mm_add_pd(_mm_mul_pd(row_x, _mm_set1_pd(dx)), _mm_mul_pd(row_y, _mm_set1_pd(dy))),
+                                  _mm_mul_pd(row_z, _mm_set1_pd(dz)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out->x), _mm_cvtpd_ps(xy));
+    out->z = static_cast<float>(vec3_detail::dot3(&f->z_axis, dx, dy, dz));
+#else
+    frame_apply(out, f, &p);
+#endif
+  }
+};
+
 // The three passes of a mesh's points in one: camera-space position of the
 // points with want(i), the screen position of those with front(i) (in front
 // of the near plane; FRONT false: every wanted point), their clip codes;
@@ -141,12 +170,13 @@ ViewPoints view_points_where(int32_t n, const Vec3* points, const Frame* camera,
   ScreenPoint* screen = reinterpret_cast<ScreenPoint*>(arena_top);
   arena_reserve(static_cast<size_t>(n > 0 ? n : 0) * sizeof(ScreenPoint));
   uint8_t* codes = reserve_codes(n);
+  const CameraRows rows(camera);
   for (int32_t i = 0; i < n; ++i) {
     if (!want(i)) {
       codes[i] = CLIP_UNKNOWN;
       continue;
     }
-    frame_apply(&cam[i], camera, &points[i]);
+    rows.apply(&cam[i], points[i]);
     if (FRONT && !(cam[i].z >= NEAR_Z)) {
       codes[i] = CLIP_BEHIND;
       continue;

@@ -568,7 +568,8 @@ TEST_F(PipelineTest, PerspectiveClipKeepsWAndTexcoordsOnTheWall) {
 // after the other, at the same places and with the same entries, where the
 // passes write them: with and without flags, points behind the near plane and
 // behind the camera, the viewport's rectangle, an outline of five corners and
-// one of more corners than points can be coded against.
+// one of more corners than points can be coded against, in both rounding
+// directions.
 TEST_F(PipelineTest, ViewPointsGiveWhatTheThreePassesGive) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> coord(-40, 40), depth(-3, 30);
@@ -586,35 +587,38 @@ TEST_F(PipelineTest, ViewPointsGiveWhatTheThreePassesGive) {
       outline_of(random_convex(rng, 320, 240, 150, 5)), outline_of(random_convex(rng, 320, 240, 150, 40))};
   ASSERT_GT(outlines[2].size(), static_cast<size_t>(CLIP_CODE_CORNERS));
   const size_t bytes = n * (sizeof(Vec3) + sizeof(ScreenPoint)) + ((n + 7) & ~7);
-  for (const std::vector<ScreenVertex>& clip : outlines) {
-    const ScreenVertex* cb = clip.data();
-    const ScreenVertex* ce = cb + clip.size();
-    for (const uint8_t* f : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(flags.data())}) {
-      for (const bool front : {false, true}) {
-        if (!front && f) continue;
-        uint8_t* start = arena_top;
-        std::memset(start, 0x5A, 2 * bytes);
-        const Vec3* p0 = f ? xf_points_lit(n, pts.data(), f, &cam) : xf_points(n, pts.data(), &cam);
-        const ScreenPoint* s0 = front ? project_points_front(n, p0, f) : project_points(n, p0);
-        const uint8_t* c0 = front ? clip_codes_front(cb, ce, n, p0, f, s0) : clip_codes(cb, ce, n, s0);
-        ASSERT_EQ(arena_top, start + bytes);
-        const ClipEdges edges(cb, ce);
-        const ViewPoints v = front ? view_points_front(n, pts.data(), f, &cam, edges)
-                                   : view_points(n, pts.data(), &cam, edges);
-        EXPECT_EQ(arena_top, start + 2 * bytes);
-        EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.points), start + bytes);
-        EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.screen), start + bytes + n * sizeof(Vec3));
-        EXPECT_EQ(v.codes, reinterpret_cast<const uint8_t*>(v.screen + n));
-        int projected = 0;
-        for (int32_t i = 0; i < n; ++i) {
-          EXPECT_EQ(v.codes[i], c0[i]) << i;
-          // What a pass leaves alone keeps the bytes that were there.
-          EXPECT_EQ(std::memcmp(&v.points[i], &p0[i], sizeof(Vec3)), 0) << i;
-          EXPECT_EQ(std::memcmp(&v.screen[i], &s0[i], sizeof(ScreenPoint)), 0) << i;
-          projected += reinterpret_cast<const uint8_t*>(&v.screen[i])[0] != 0x5A;
+  for (const int mode : {FE_DOWNWARD, FE_TONEAREST}) {
+    std::fesetround(mode);
+    for (const std::vector<ScreenVertex>& clip : outlines) {
+      const ScreenVertex* cb = clip.data();
+      const ScreenVertex* ce = cb + clip.size();
+      for (const uint8_t* f : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(flags.data())}) {
+        for (const bool front : {false, true}) {
+          if (!front && f) continue;
+          uint8_t* start = arena_top;
+          std::memset(start, 0x5A, 2 * bytes);
+          const Vec3* p0 = f ? xf_points_lit(n, pts.data(), f, &cam) : xf_points(n, pts.data(), &cam);
+          const ScreenPoint* s0 = front ? project_points_front(n, p0, f) : project_points(n, p0);
+          const uint8_t* c0 = front ? clip_codes_front(cb, ce, n, p0, f, s0) : clip_codes(cb, ce, n, s0);
+          ASSERT_EQ(arena_top, start + bytes);
+          const ClipEdges edges(cb, ce);
+          const ViewPoints v = front ? view_points_front(n, pts.data(), f, &cam, edges)
+                                     : view_points(n, pts.data(), &cam, edges);
+          EXPECT_EQ(arena_top, start + 2 * bytes);
+          EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.points), start + bytes);
+          EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.screen), start + bytes + n * sizeof(Vec3));
+          EXPECT_EQ(v.codes, reinterpret_cast<const uint8_t*>(v.screen + n));
+          int projected = 0;
+          for (int32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(v.codes[i], c0[i]) << i;
+            // What a pass leaves alone keeps the bytes that were there.
+            EXPECT_EQ(std::memcmp(&v.points[i], &p0[i], sizeof(Vec3)), 0) << i;
+            EXPECT_EQ(std::memcmp(&v.screen[i], &s0[i], sizeof(ScreenPoint)), 0) << i;
+            projected += reinterpret_cast<const uint8_t*>(&v.screen[i])[0] != 0x5A;
+          }
+          EXPECT_GT(projected, n / 3);
+          arena_top = start;
         }
-        EXPECT_GT(projected, n / 3);
-        arena_top = start;
       }
     }
   }
