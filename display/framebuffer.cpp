@@ -55,10 +55,29 @@ void present_row_lut(const PackedPixel* src, uint32_t* dst, int32_t width, const
 }
 
 #if defined(__SSE2__)
+// X8R8G8B8, eight pixels: the channels of two vectors packed to 16-bit
+// lanes, blue and green saturated to bytes together and paired, red clamped
+// as a 16-bit lane, then interleaved back into dwords.
+inline void x8r8g8b8_8(const PackedPixel* src, __m128i* lo, __m128i* hi) {
+  const __m128i mask = _mm_set1_epi32(0x3FF);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4));
+  const __m128i red =
+      _mm_min_epi16(_mm_packs_epi32(_mm_and_si128(a, mask), _mm_and_si128(b, mask)), _mm_set1_epi16(255));
+  const __m128i green =
+      _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 11), mask), _mm_and_si128(_mm_srli_epi32(b, 11), mask));
+  const __m128i blue = _mm_packs_epi32(_mm_srli_epi32(a, 22), _mm_srli_epi32(b, 22));
+  const __m128i blue_green = _mm_packus_epi16(blue, green);  // 8 blue bytes, then 8 green bytes
+  const __m128i bg = _mm_unpacklo_epi8(blue_green, _mm_srli_si128(blue_green, 8));
+  *lo = _mm_unpacklo_epi16(bg, red);
+  *hi = _mm_unpackhi_epi16(bg, red);
+}
+
 // Four pixels per step: each 10-bit channel, masked out of its place, is
 // clamped to 255 as a 16-bit lane (the upper half of every 32-bit lane is
 // zero) and shifted to its staging byte.
-void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelShifts& shifts) {
+void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelShifts& shifts,
+                            bool stream) {
   const __m128i mask = _mm_set1_epi32(0x3FF);
   const __m128i top = _mm_set1_epi32(255);
   const __m128i s0 = _mm_cvtsi32_si128(shifts.red);
@@ -66,21 +85,23 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
   const __m128i s2 = _mm_cvtsi32_si128(shifts.blue);
   int32_t x = 0;
   if (shifts.red == 16 && shifts.green == 8 && shifts.blue == 0) {
-    // X8R8G8B8, eight pixels per step: the channels of two vectors packed to
-    // 16-bit lanes, blue and green saturated to bytes together and paired,
-    // red clamped as a 16-bit lane, then interleaved back into dwords.
+    // X8R8G8B8, eight pixels per step. Rows that go straight into the
+    // surface and start on a 16-byte boundary are written with streaming
+    // stores: only the display reads the surface, so its lines need not be
+    // fetched first nor take the frame's place in the caches.
+    if (stream && (reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
+      for (; x + 8 <= width; x += 8) {
+        __m128i lo, hi;
+        x8r8g8b8_8(src + x, &lo, &hi);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), lo);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x + 4), hi);
+      }
+    }
     for (; x + 8 <= width; x += 8) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4));
-      const __m128i red =
-          _mm_min_epi16(_mm_packs_epi32(_mm_and_si128(a, mask), _mm_and_si128(b, mask)), _mm_set1_epi16(255));
-      const __m128i green = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 11), mask),
-                                            _mm_and_si128(_mm_srli_epi32(b, 11), mask));
-      const __m128i blue = _mm_packs_epi32(_mm_srli_epi32(a, 22), _mm_srli_epi32(b, 22));
-      const __m128i blue_green = _mm_packus_epi16(blue, green);  // 8 blue bytes, then 8 green bytes
-      const __m128i bg = _mm_unpacklo_epi8(blue_green, _mm_srli_si128(blue_green, 8));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_unpacklo_epi16(bg, red));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), _mm_unpackhi_epi16(bg, red));
+      __m128i lo, hi;
+      x8r8g8b8_8(src + x, &lo, &hi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), hi);
     }
   }
   for (; x + 4 <= width; x += 4) {
@@ -101,7 +122,8 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
 #elif defined(__wasm_simd128__)
 // Four pixels per step: each 10-bit channel masked out of its place, clamped
 // to 255 and shifted to its staging byte.
-void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelShifts& shifts) {
+void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelShifts& shifts,
+                            bool) {
   const v128_t mask = wasm_i32x4_splat(0x3FF);
   const v128_t top = wasm_i32x4_splat(255);
   const uint32_t s0 = shifts.red, s1 = shifts.green, s2 = shifts.blue;
@@ -140,10 +162,11 @@ void set_bits(uint8_t* row, int32_t width, uint32_t bits) {
   for (int32_t x = 0; x < width; ++x) p[x] |= bits;
 }
 
-void present_row(const PresentJob* job, const PackedPixel* src, uint32_t* dst, int32_t width) {
+// stream: dst is the surface itself, which nothing here reads back.
+void present_row(const PresentJob* job, const PackedPixel* src, uint32_t* dst, int32_t width, bool stream) {
 #if defined(FB_PRESENT_VECTORS)
   if (job->saturating) {
-    present_row_saturating(src, dst, width, job->shifts);
+    present_row_saturating(src, dst, width, job->shifts, stream);
     return;
   }
 #endif
@@ -157,7 +180,7 @@ void present_rows(int32_t first, int32_t end, void* context) {
     const PackedPixel* src = job->frame + static_cast<size_t>(r) * width;
     uint8_t* dst = job->pixels + static_cast<ptrdiff_t>(r) * job->pitch;
     if (!job->convert) {
-      present_row(job, src, reinterpret_cast<uint32_t*>(dst), width);
+      present_row(job, src, reinterpret_cast<uint32_t*>(dst), width, job->opaque == 0);
       if (job->opaque) set_bits(dst, width, job->opaque);
       continue;
     }
@@ -167,12 +190,16 @@ void present_rows(int32_t first, int32_t end, void* context) {
     alignas(16) uint32_t run[RUN];
     for (int32_t x = 0; x < width; x += RUN) {
       const int32_t n = width - x < RUN ? width - x : RUN;
-      present_row(job, src + x, run, n);
+      present_row(job, src + x, run, n, false);
       uint8_t* out = dst + static_cast<ptrdiff_t>(x) * job->bytes_per_pixel;
       job->convert(run, out, n);
       if (job->opaque && job->bytes_per_pixel == 4) set_bits(out, n, job->opaque);
     }
   }
+#if defined(__SSE2__)
+  // Streamed rows are in the surface before this band is reported done.
+  _mm_sfence();
+#endif
 }
 
 bool is_x8r8g8b8(const DisplayDesc* desc) {
