@@ -15,6 +15,8 @@
 #include <new>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 #ifndef _WIN32
@@ -56,6 +58,8 @@ constexpr const char* usage_text =
     "  --wav FILE      write the music of the same stretch (44 100 Hz, 16-bit stereo)\n"
     "  --digests FILE  write a digest of every frame and of every second of the music (the golden file's form)\n"
     "  --bench         render without writing; print frames per second for each phase\n"
+    "  --paced         with --bench: after each frame, sleep until the next one is due at --fps, as the\n"
+    "                  player does, and print each phase's processor time per frame and share of a core\n"
     "  --round MODE    arithmetic of the show: down (default, the show's own frames) or nearest\n"
     "                  (its round-to-nearest frames, the only ones a WebAssembly build can compute)\n"
     "  --quiet         no progress bar\n"
@@ -76,6 +80,7 @@ struct Options {
   bool wide = false;
   int threads = 0;
   bool bench = false;
+  bool paced = false;
   bool quiet = false;
   bool nearest = false;
 };
@@ -98,7 +103,17 @@ struct PhaseStats {
   uint64_t frames = 0;
   double seconds = 0;
   double slowest = 0;
+  double processor_seconds = 0;  // the whole process's, between the frames' ends
 };
+Clock::time_point next_due;  // paced: when the next frame is due
+double last_processor_seconds = 0;
+
+// The processor time all the process's threads have used.
+double processor_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 PhaseStats phase_stats[4];
 int last_percent = -1;
 
@@ -170,6 +185,8 @@ void parse_args(int argc, char** argv) {
       opt.digests = value();
     } else if (a == "--bench") {
       opt.bench = true;
+    } else if (a == "--paced") {
+      opt.paced = true;
     } else if (a == "--round") {
       const std::string v = value();
       if (v != "down" && v != "nearest") fail("--round must be down or nearest, not '%s'", v.c_str());
@@ -183,6 +200,7 @@ void parse_args(int argc, char** argv) {
   if (opt.end >= 0 && opt.end <= opt.start) fail("--end must lie after --start");
   if (opt.bench && (!opt.frames_dir.empty() || !opt.video.empty() || !opt.wav.empty() || !opt.digests.empty()))
     fail("--bench writes nothing; leave out --frames, --video, --wav and --digests");
+  if (opt.paced && !opt.bench) fail("--paced goes with --bench");
 }
 
 #ifndef _WIN32
@@ -400,8 +418,14 @@ void finish(int code) {
     for (int p = 0; p < 4; ++p) {
       const PhaseStats& s = phase_stats[p];
       if (!s.frames) continue;
-      std::printf("%-5s %6llu frames  %8.1f frames/s  slowest %.2f ms\n", names[p],
-                  static_cast<unsigned long long>(s.frames), s.frames / s.seconds, s.slowest * 1000);
+      if (opt.paced) {
+        std::printf("%-5s %6llu frames  paced at %d/s  %.2f ms of processor time a frame  %.1f %% of a core\n",
+                    names[p], static_cast<unsigned long long>(s.frames), opt.fps,
+                    s.processor_seconds * 1000 / s.frames, 100 * s.processor_seconds * opt.fps / s.frames);
+      } else {
+        std::printf("%-5s %6llu frames  %8.1f frames/s  slowest %.2f ms\n", names[p],
+                    static_cast<unsigned long long>(s.frames), s.frames / s.seconds, s.slowest * 1000);
+      }
     }
     std::printf("first frame %.1f ms after the dialog's answer\n", first_frame_ms);
     std::printf("peak memory %ld KiB\n", peak_memory_kib());
@@ -428,6 +452,8 @@ void on_frame() {
   if (k == 0) {
     first_frame_ms = std::chrono::duration<double, std::milli>(now - program_start).count();
     last_frame_end = now;
+    next_due = now;
+    last_processor_seconds = processor_seconds();
   }
   const double show_ms = frame_time_ms(j);
   if (opt.end >= 0 && show_ms >= opt.end * 1000) finish(0);
@@ -438,6 +464,9 @@ void on_frame() {
       ++s.frames;
       s.seconds += dt;
       s.slowest = std::max(s.slowest, dt);
+      const double used = processor_seconds();
+      s.processor_seconds += used - last_processor_seconds;
+      last_processor_seconds = used;
     } else {
       if (!opt.frames_dir.empty() || video_pipe || digest_file) shown_to_rgb();
       if (digest_file) {
@@ -461,6 +490,17 @@ void on_frame() {
     }
     ++written;
     progress(show_ms, false);
+  }
+  if (opt.paced) {
+    // The next frame is due one frame's time after this one was; a frame
+    // that came late starts the count again instead of running to catch up.
+    next_due += std::chrono::microseconds(1000000 / opt.fps);
+    const Clock::time_point after = Clock::now();
+    if (next_due > after) {
+      std::this_thread::sleep_until(next_due);
+    } else {
+      next_due = after;
+    }
   }
   last_frame_end = Clock::now();
 }
