@@ -26,7 +26,7 @@ inline void note_high(uint8_t* p) {
 }  // namespace
 
 bool arena_try_init(size_t bytes) {
-  void* block = std::calloc(bytes ? bytes : 1, 1);
+  void* block = plat_alloc_large(bytes);
   if (!block) return false;
   block_base = static_cast<uint8_t*>(block);
   block_end = block_base + bytes;
@@ -77,6 +77,6 @@ size_t arena_capacity() { return static_cast<size_t>(block_end - block_base); }
 size_t arena_high_water() { return static_cast<size_t>(high_mark - block_base); }
 
 void arena_shutdown() {
-  std::free(block_base);
+  plat_free_large(block_base, static_cast<size_t>(block_end - block_base));
   block_base = block_end = high_mark = arena_top = nullptr;
 }

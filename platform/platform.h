@@ -22,6 +22,11 @@ void plat_show_failure(const char* text);
 void plat_show_text(const char* text);
 // Zero-filled memory that is never freed (or null when the system refuses).
 void* plat_alloc_zeroed(size_t bytes);
+// The working memory's one large block, zero-filled (or null when the system
+// refuses), on large pages where the system offers them; given back, with
+// its size, by plat_free_large.
+void* plat_alloc_large(size_t bytes);
+void plat_free_large(void* block, size_t bytes);
 
 // ---- threads -------------------------------------------------------------------
 // Starts body on a new thread, detached; with time_critical the backend asks

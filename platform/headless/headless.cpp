@@ -1,6 +1,7 @@
 // Headless platform: everything in memory, driven by the caller.
 #include "platform/headless/headless.h"
 #include "platform/console_text.h"
+#include "platform/large_block.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -64,6 +65,10 @@ void plat_exit(int code) {
 }
 
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
+
+void* plat_alloc_large(size_t bytes) { return large_block_alloc(bytes); }
+
+void plat_free_large(void* block, size_t bytes) { large_block_free(block, bytes); }
 
 void plat_show_failure(const char* text) { console_show_failure(text); }
 

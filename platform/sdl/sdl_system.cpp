@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/console_text.h"
+#include "platform/large_block.h"
 #include "platform/platform.h"
 
 uint32_t plat_ticks_ms() { return static_cast<uint32_t>(SDL_GetTicks64()); }
@@ -23,6 +24,10 @@ void plat_exit(int code) {
 }
 
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
+
+void* plat_alloc_large(size_t bytes) { return large_block_alloc(bytes); }
+
+void plat_free_large(void* block, size_t bytes) { large_block_free(block, bytes); }
 
 void plat_show_failure(const char* text) { console_show_failure(text); }
 

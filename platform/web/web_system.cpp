@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/large_block.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
 
@@ -55,6 +56,10 @@ void plat_show_text(const char* text) {
 }
 
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
+
+void* plat_alloc_large(size_t bytes) { return large_block_alloc(bytes); }
+
+void plat_free_large(void* block, size_t bytes) { large_block_free(block, bytes); }
 
 // The page has one thread: the frames are drawn on it alone, and the music's
 // output needs no thread either (the program refills the ring once per frame).

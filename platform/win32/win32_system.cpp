@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/large_block.h"
 #include "platform/platform.h"
 #include "platform/win32/win32.h"
 
@@ -30,6 +31,10 @@ void plat_exit(int code) {
 }
 
 void* plat_alloc_zeroed(size_t bytes) { return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes ? bytes : 1); }
+
+void* plat_alloc_large(size_t bytes) { return large_block_alloc(bytes); }
+
+void plat_free_large(void* block, size_t bytes) { large_block_free(block, bytes); }
 
 void plat_show_failure(const char* text) {
   std::fprintf(stderr, "%s\n", text);

@@ -88,6 +88,9 @@ TEST_F(ArenaTest, ReserveMovesExactlyAndKeepsTheBytes) {
 }
 
 TEST_F(ArenaTest, GuardStopsPastTheEndWithAMessage) {
+  // The top off every 64 KiB boundary (the block itself may lie on one), so
+  // that aligning the second case's allocation takes room.
+  arena_alloc4(4);
   const size_t room = static_cast<size_t>(arena_end() - arena_top);
   struct Case {
     const char* what;
