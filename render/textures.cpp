@@ -252,16 +252,19 @@ void textures_build() {
   for (int32_t l = 0; l < 2; ++l) {
     light_tex[l] = tex_spotlight(&light_colour[l], true);
     light_map[l] = tex_light_map(light_tex[l], 128);
-    if (!tex_radial(light_tex[l], &light_texels[l])) {
-      std::fprintf(stderr, "tarnis: spotlight %d is not radially symmetric\n", static_cast<int>(l));
-      std::abort();
-    }
   }
   // bulb_colour is a constant (render/scene_types.h).
   lamp_glow_tex = tex_spotlight(&lamp_colour, false);
   aniso_ramp[0] = ramp_aniso(&light_colour[0]);
   aniso_ramp[1] = ramp_aniso(&light_colour[1]);
   pool_ramp = ramp_linear(&lamp_colour);
+  // The rings last, so that they leave the big textures' alignment as it was.
+  for (int32_t l = 0; l < 2; ++l) {
+    if (!tex_radial(light_tex[l], &light_texels[l])) {
+      std::fprintf(stderr, "tarnis: spotlight %d is not radially symmetric\n", static_cast<int>(l));
+      std::abort();
+    }
+  }
   const size_t table_bytes = static_cast<size_t>(bump_texel_count) * sizeof(PackedPixel);
   for (WallTable& table : wall_tables) {
     table = WallTable{static_cast<PackedPixel*>(arena_alloc(table_bytes, 64)), {nullptr, nullptr}};

@@ -89,9 +89,9 @@ PackedPixel* ramp_aniso(const Vec3* colour);
 PackedPixel* ramp_linear(const Vec3* colour);
 
 // Builds every texture and table in start-up order: surface texture and bump
-// map with its list of texels; light 0's spotlight, light map and ring
-// (light_texels; a spotlight that is not radially symmetric stops the
-// program), then light 1's; the bulb glow; both anisotropic ramps; the pool
-// ramp; then allocates the wall tables. Resets the noise generator first.
+// map with its list of texels; light 0's spotlight and light map, then light
+// 1's; the bulb glow; both anisotropic ramps; the pool ramp; both lights'
+// rings (light_texels: a spotlight that is not radially symmetric stops the
+// program); then allocates the wall tables. Resets the noise generator first.
 // Needs the arena; called once by the scene assembly.
 void textures_build();
