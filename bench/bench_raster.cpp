@@ -22,8 +22,7 @@ constexpr int64_t PIXELS = static_cast<int64_t>(W) * H;
 struct RasterBench {
   uint16_t* tex16;
   PackedPixel* tex32;
-  PalettedTexture surface;  // random bytes into a random palette
-  RadialTexture lights[2];  // random rings
+  PackedPixel* lights[2];
   PackedPixel* luts[2];
   PackedPixel* ramps[2];
   std::vector<uint32_t> poly[8];  // vertex words by interpolant count
@@ -52,15 +51,8 @@ RasterBench* bench_setup() {
   auto packed = [&]() { return packed_rgb(rng() & 255, rng() & 255, rng() & 255); };
   b->tex16 = static_cast<uint16_t*>(arena_alloc(65536 * 2, 131072));
   b->tex32 = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
-  uint8_t* surface_index = static_cast<uint8_t*>(arena_alloc(65536, 64));
-  PackedPixel* palette = static_cast<PackedPixel*>(arena_alloc(256 * 4, 1024));
-  for (int i = 0; i < 65536; ++i) surface_index[i] = static_cast<uint8_t>(rng());
-  for (int i = 0; i < 256; ++i) palette[i] = packed();
-  b->surface = PalettedTexture{surface_index, palette};
   for (int k = 0; k < 2; ++k) {
-    PackedPixel* ring = static_cast<PackedPixel*>(arena_alloc((RADIAL_OUTSIDE + 1) * 4, 64));
-    for (uint32_t n = 0; n < RADIAL_OUTSIDE; ++n) ring[n] = packed_rgb(rng() & 127, rng() & 127, rng() & 127);
-    b->lights[k] = RadialTexture{ring};
+    b->lights[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
     b->ramps[k] = static_cast<PackedPixel*>(arena_alloc(256 * 4, 1024));
     b->luts[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 4));
   }
@@ -75,6 +67,7 @@ RasterBench* bench_setup() {
   for (int i = 0; i < 65536; ++i) {
     b->tex32[i] = packed();
     for (int k = 0; k < 2; ++k) {
+      b->lights[k][i] = packed_rgb(rng() & 127, rng() & 127, rng() & 127);
       b->luts[k][i] = packed_rgb(rng() & 127, rng() & 127, rng() & 127);
     }
   }
@@ -156,9 +149,9 @@ void BM_raster_blend_lights(benchmark::State& state) {
   RasterBench* b = bench_setup();
   const int n = static_cast<int>(state.range(0));
   const int count = 3 + 2 * n;
-  const RadialTexture* lights[2] = {&b->lights[0], &b->lights[1]};
+  const PackedPixel* lights[2] = {b->lights[0], b->lights[1]};
   for (auto _ : state) {
-    raster_blend_lights(first(b, count), last(b, count), count - 1, (6 + count) * 4, &b->surface, lights);
+    raster_blend_lights(first(b, count), last(b, count), count - 1, (6 + count) * 4, b->tex32, lights);
     benchmark::ClobberMemory();
   }
   finish(state);
@@ -242,9 +235,9 @@ void BM_raster_blend_lights_small(benchmark::State& state) {
   const int count = 3 + 2 * n;
   static SmallPolygons polys[3] = {small_polygons(3, 9, 16, false), small_polygons(5, 9, 16, false),
                                    small_polygons(7, 9, 16, false)};
-  const RadialTexture* lights[2] = {&b->lights[0], &b->lights[1]};
+  const PackedPixel* lights[2] = {b->lights[0], b->lights[1]};
   draw_small(state, polys[n], [&](ScreenVertex* first_vertex, ScreenVertex* end_vertex) {
-    raster_blend_lights(first_vertex, end_vertex, count - 1, (6 + count) * 4, &b->surface, lights);
+    raster_blend_lights(first_vertex, end_vertex, count - 1, (6 + count) * 4, b->tex32, lights);
   });
 }
 BENCHMARK(BM_raster_blend_lights_small)->Arg(0)->Arg(1)->Arg(2);

@@ -387,67 +387,21 @@ inline __m128i load4(const uint32_t* p) { return _mm_load_si128(reinterpret_cast
 
 // Texel fetches of one light along a span.
 struct LightWalk {
-  const PackedPixel* ring;
+  const PackedPixel* map;
   uint32_t s, t, ds, dt;
   PackedPixel next() {
-    const PackedPixel texel = ring[radial_place((s >> 8) & 0xFFu, (t >> 8) & 0xFFu)];
+    const PackedPixel texel = map[texel_index(s, t)];
     s += ds;
     t += dt;
     return texel;
   }
 };
 
-#if defined(__SSE2__)
-// Eight successive values q + i * dq of an interpolant (the same wrapping
-// sums), stepped eight pixels at a time.
-struct Lanes8 {
-  __m128i lo, hi, step;
-  Lanes8(uint32_t q, uint32_t dq)
-      : lo(_mm_setr_epi32(static_cast<int32_t>(q), static_cast<int32_t>(q + dq), static_cast<int32_t>(q + 2 * dq),
-                          static_cast<int32_t>(q + 3 * dq))),
-        hi(_mm_add_epi32(lo, _mm_set1_epi32(static_cast<int32_t>(4 * dq)))),
-        step(_mm_set1_epi32(static_cast<int32_t>(8 * dq))) {}
-  void advance() {
-    lo = _mm_add_epi32(lo, step);
-    hi = _mm_add_epi32(hi, step);
-  }
-};
-
-// texel_index of eight places.
-inline void texel_indices8(const Lanes8& u, const Lanes8& v, uint32_t* out) {
-  const __m128i row = _mm_set1_epi32(0xFF00), column = _mm_set1_epi32(0xFF);
-  _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                  _mm_or_si128(_mm_and_si128(v.lo, row), _mm_and_si128(_mm_srli_epi32(u.lo, 8), column)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out + 4),
-                  _mm_or_si128(_mm_and_si128(v.hi, row), _mm_and_si128(_mm_srli_epi32(u.hi, 8), column)));
-}
-
-// radial_half_squares of the texel columns (bits 8..15) of eight values, in
-// 16-bit lanes: k = |x - 127.5| - 0.5 is d ^ (d >> 15) for d = x - 128, and
-// k (k + 1) is at most 16 256.
-inline __m128i half_squares8(const Lanes8& q) {
-  const __m128i byte = _mm_set1_epi32(0xFF);
-  const __m128i x = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(q.lo, 8), byte),
-                                    _mm_and_si128(_mm_srli_epi32(q.hi, 8), byte));
-  const __m128i d = _mm_sub_epi16(x, _mm_set1_epi16(128));
-  const __m128i k = _mm_xor_si128(d, _mm_srai_epi16(d, 15));
-  return _mm_srli_epi16(_mm_mullo_epi16(k, _mm_add_epi16(k, _mm_set1_epi16(1))), 1);
-}
-
-// radial_place of eight places (the sum is at most 32 512).
-inline void radial_places8(const Lanes8& s, const Lanes8& t, uint16_t* out) {
-  const __m128i n = _mm_add_epi16(half_squares8(s), half_squares8(t));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                  _mm_min_epi16(n, _mm_set1_epi16(static_cast<int16_t>(RADIAL_OUTSIDE))));
-}
-#endif
-
 template <int LIGHTS>
 void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride, Rows rows,
-                    const PalettedTexture* surface, const RadialTexture* const* lights) {
-  const PalettedTexture texture = *surface;
-  const PackedPixel* l0 = LIGHTS > 0 ? lights[0]->ring : nullptr;
-  const PackedPixel* l1 = LIGHTS > 1 ? lights[1]->ring : nullptr;
+                    const PackedPixel* texture, const PackedPixel* const* lights) {
+  const PackedPixel* l0 = LIGHTS > 0 ? lights[0] : nullptr;
+  const PackedPixel* l1 = LIGHTS > 1 ? lights[1] : nullptr;
   // Every pixel is blended with its texel, then each light's texel is added
   // to it, in one pass over the span.
   scan_polygon<3 + 2 * LIGHTS, false>(
@@ -457,45 +411,42 @@ void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride, Rows
         LightWalk light0{l0, 0, 0, 0, 0}, light1{l1, 0, 0, 0, 0};
         if constexpr (LIGHTS > 0) light0 = LightWalk{l0, uint32_t(q0[3]), uint32_t(q0[4]), uint32_t(st[3]), uint32_t(st[4])};
         if constexpr (LIGHTS > 1) light1 = LightWalk{l1, uint32_t(q0[5]), uint32_t(q0[6]), uint32_t(st[5]), uint32_t(st[6])};
-        int32_t k = 0;
 #if defined(__SSE2__)
-        // Blocks of eight pixels, their texel places worked out together,
-        // then the rest one at a time.
+        // Blocks of eight pixels, then the rest one at a time.
+        int32_t k = 0;
         if (len >= 8) {
-          Lanes8 uu(u, du), vv(v, dv), shade(s, ds);
-          Lanes8 s0(light0.s, light0.ds), t0(light0.t, light0.dt), s1(light1.s, light1.ds), t1(light1.t, light1.dt);
+          __m128i s_lo = _mm_setr_epi32(static_cast<int32_t>(s), static_cast<int32_t>(s + ds),
+                                        static_cast<int32_t>(s + 2 * ds), static_cast<int32_t>(s + 3 * ds));
+          __m128i s_hi = _mm_add_epi32(s_lo, _mm_set1_epi32(static_cast<int32_t>(4 * ds)));
+          const __m128i step8 = _mm_set1_epi32(static_cast<int32_t>(8 * ds));
           for (; k + 8 <= len; k += 8) {
-            alignas(16) uint32_t places[8], texels[8], added[8];
-            alignas(16) uint16_t lit0[8], lit1[8];
-            texel_indices8(uu, vv, places);
-            if constexpr (LIGHTS > 0) radial_places8(s0, t0, lit0);
-            if constexpr (LIGHTS > 1) radial_places8(s1, t1, lit1);
+            alignas(16) uint32_t texels[8], added[8];
             for (int32_t i = 0; i < 8; ++i) {
-              texels[i] = paletted_texel(texture, places[i]);
-              if constexpr (LIGHTS > 0) added[i] = l0[lit0[i]];
-              if constexpr (LIGHTS > 1) added[i] += l1[lit1[i]];
+              texels[i] = texture[texel_index(u, v)];
+              u += du;
+              v += dv;
+              if constexpr (LIGHTS > 0) added[i] = light0.next();
+              if constexpr (LIGHTS > 1) added[i] += light1.next();
             }
             __m128i d_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
             __m128i d_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k + 4));
-            blend8(&d_lo, &d_hi, load4(texels), load4(texels + 4), shade.lo, shade.hi);
+            blend8(&d_lo, &d_hi, load4(texels), load4(texels + 4), s_lo, s_hi);
+            s_lo = _mm_add_epi32(s_lo, step8);
+            s_hi = _mm_add_epi32(s_hi, step8);
             if constexpr (LIGHTS > 0) {
               d_lo = _mm_add_epi32(d_lo, load4(added));
               d_hi = _mm_add_epi32(d_hi, load4(added + 4));
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), d_lo);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 4), d_hi);
-            uu.advance(), vv.advance(), shade.advance();
-            if constexpr (LIGHTS > 0) s0.advance(), t0.advance();
-            if constexpr (LIGHTS > 1) s1.advance(), t1.advance();
           }
-          const uint32_t done = static_cast<uint32_t>(k);
-          u += done * du, v += done * dv, s += done * ds;
-          light0.s += done * light0.ds, light0.t += done * light0.dt;
-          light1.s += done * light1.ds, light1.t += done * light1.dt;
+          s += static_cast<uint32_t>(k) * ds;
         }
+#else
+        int32_t k = 0;
 #endif
         for (; k < len; ++k) {
-          PackedPixel p = blend_pixel(d[k], paletted_texel(texture, texel_index(u, v)), (s >> 8) & 0xFFu);
+          PackedPixel p = blend_pixel(d[k], texture[texel_index(u, v)], (s >> 8) & 0xFFu);
           u += du;
           v += dv;
           s += ds;
@@ -578,7 +529,7 @@ void draw_add_flat(ScreenVertex* begin, ScreenVertex* end, Rows rows, const floa
 }
 
 void draw_blend_lights(ScreenVertex* begin, ScreenVertex* end, Rows rows, int32_t interp_count_minus_1,
-                       int32_t stride, const PalettedTexture* texture, const RadialTexture* const* lights) {
+                       int32_t stride, const PackedPixel* texture, const PackedPixel* const* lights) {
   switch ((interp_count_minus_1 + 1 - 3) / 2) {
     case 0: blend_lights_n<0>(begin, end, stride, rows, texture, lights); break;
     case 1: blend_lights_n<1>(begin, end, stride, rows, texture, lights); break;
@@ -696,10 +647,10 @@ void replay(Rows band, uint32_t from, uint32_t to) {
       case Kind::darken: draw_darken(begin, end, band); break;
       case Kind::add_flat: draw_add_flat(begin, end, band, c->colour); break;
       case Kind::blend_lights: {
-        const RadialTexture* lights[2] = {static_cast<const RadialTexture*>(c->table[1]),
-                                          static_cast<const RadialTexture*>(c->table[2])};
+        const PackedPixel* lights[2] = {static_cast<const PackedPixel*>(c->table[1]),
+                                        static_cast<const PackedPixel*>(c->table[2])};
         draw_blend_lights(begin, end, band, c->interp_count_minus_1, c->stride,
-                          static_cast<const PalettedTexture*>(c->table[0]), lights);
+                          static_cast<const PackedPixel*>(c->table[0]), lights);
         break;
       }
       case Kind::add_ramp: draw_add_ramp(begin, end, band, static_cast<const PackedPixel*>(c->table[0])); break;
@@ -828,8 +779,8 @@ void raster_add_flat(ScreenVertex* begin, ScreenVertex* end, const float* colour
 }
 
 void raster_blend_lights(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
-                         int32_t stride, const PalettedTexture* texture,
-                         const RadialTexture* const* lights) {
+                         int32_t stride, const PackedPixel* texture,
+                         const PackedPixel* const* lights) {
   if (!deferring) return draw_blend_lights(begin, end, ALL_ROWS, interp_count_minus_1, stride, texture, lights);
   if (Command* c = record_polygon(Kind::blend_lights, begin, end, stride)) {
     const int32_t n = (interp_count_minus_1 + 1 - 3) / 2;

@@ -31,55 +31,14 @@ void raster_darken(ScreenVertex* begin, ScreenVertex* end);
 // floor(c0) | floor(c1) << 11 | floor(c2) << 22 formed from colour[0..2].
 void raster_add_flat(ScreenVertex* begin, ScreenVertex* end, const float* colour);
 
-// A 256 x 256 texture of at most 256 distinct texels, held as one byte per
-// texel and a palette: texel i (row-major, 256 a row) is
-// palette[index[i]]. 65 KiB instead of 256 KiB, so that more of it stays in
-// the caches while a polygon samples it sparsely.
-struct PalettedTexture {
-  const uint8_t* index;        // 256 x 256
-  const PackedPixel* palette;  // 256 entries
-};
-inline PackedPixel paletted_texel(const PalettedTexture& t, uint32_t i) { return t.palette[t.index[i]]; }
-
-// A radially symmetric 256 x 256 texture that is black outside the disc of
-// radius 64 around its centre (127.5, 127.5), held as one texel per distance
-// from the centre: 8 KiB instead of 256 KiB. Texel (x, y) lies at the
-// squared distance (x - 127.5)^2 + (y - 127.5)^2 = 2 (h(x) + h(y)) + 0.5,
-// h(x) = k (k + 1) / 2 with k = |x - 127.5| - 0.5, inside the disc exactly
-// when h(x) + h(y) < RADIAL_OUTSIDE; ring[n] is the texel of every place
-// with h(x) + h(y) = n, and ring[RADIAL_OUTSIDE] is zero, the texel of every
-// place outside. Only a texture whose texels depend on that distance alone
-// (a spotlight) can be held so.
-constexpr uint32_t RADIAL_OUTSIDE = 2048;
-struct RadialTexture {
-  const PackedPixel* ring;  // RADIAL_OUTSIDE + 1 entries
-};
-// h(x) for a column or row x (0..255): k = x < 128 ? 127 - x : x - 128.
-inline constexpr struct RadialHalfSquares {
-  uint16_t h[256];
-  constexpr RadialHalfSquares() : h() {
-    for (uint32_t x = 0; x < 256; ++x) {
-      const uint32_t k = x < 128 ? 127 - x : x - 128;
-      h[x] = static_cast<uint16_t>(k * (k + 1) / 2);
-    }
-  }
-} radial_half_squares;
-// The ring entry of texel (x, y).
-inline uint32_t radial_place(uint32_t x, uint32_t y) {
-  const uint32_t n = static_cast<uint32_t>(radial_half_squares.h[x]) + radial_half_squares.h[y];
-  return n < RADIAL_OUTSIDE ? n : RADIAL_OUTSIDE;
-}
-inline PackedPixel radial_texel(const RadialTexture& t, uint32_t x, uint32_t y) { return t.ring[radial_place(x, y)]; }
-
 // interp_count_minus_1 + 1 interpolants: u, v, shade s, then (s_k, t_k) for
 // each of n = (interp_count - 3) / 2 lights (0..2); vertices stride bytes
-// apart; front only. First the texel [v][u] of the surface is blended over
-// the pixel by s / 255 (each term scaled per channel through the modulation
-// tables, clamped to 255), then each light texture's texel [t_k][s_k] is
-// added. The records must stay unchanged until the frame is drawn.
+// apart; front only. First the texel is blended over the pixel by s / 255
+// (each term scaled per channel through the modulation tables, clamped to
+// 255), then each light texture's texel [t_k][s_k] is added in its own pass.
 void raster_blend_lights(ScreenVertex* begin, ScreenVertex* end, int32_t interp_count_minus_1,
-                         int32_t stride, const PalettedTexture* surface,
-                         const RadialTexture* const* lights);
+                         int32_t stride, const PackedPixel* texture,
+                         const PackedPixel* const* lights);
 
 // 1 interpolant (u), stride 28, front only. pixel += ramp[u].
 void raster_add_ramp(ScreenVertex* begin, ScreenVertex* end, const PackedPixel* ramp);

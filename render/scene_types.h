@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "display/framebuffer.h"
-#include "raster/spans.h"
 #include "render/vec3.h"
 
 struct TexCoord {
@@ -185,7 +184,6 @@ extern uint8_t rope_active;      // set by the simulation
 extern Vec3 light_pos[2];
 extern const Vec3 light_colour[2];
 extern PackedPixel* light_tex[2];   // 256 x 256, 256 KiB aligned
-extern RadialTexture light_texels[2];  // light_tex as the cubes' faces read it
 extern PackedPixel* light_map[2];   // 256 x 256, 4-byte aligned (read through light_base)
 extern PackedPixel* aniso_ramp[2];  // 256 entries, 1 KiB aligned
 extern const Vec3 lamp_colour;
@@ -193,7 +191,6 @@ extern PackedPixel* lamp_glow_tex;  // 256 x 256, 256 KiB aligned
 extern PackedPixel* pool_ramp;      // 256 entries, 1 KiB aligned
 constexpr PackedPixel bulb_colour = packed_rgb(255, 255, 255);
 extern PackedPixel* surface_tex;    // 256 x 256, 256 KiB aligned
-extern PalettedTexture surface_texels;  // surface_tex as the cubes' faces read it
 extern uint16_t* bump_map;          // 256 x 256, 128 KiB aligned
 constexpr float zoom = 1.3f;
 

@@ -57,13 +57,13 @@ void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
 
   // A light adds its highlight layer when all three vertices face it.
   const TexCoord* layer_uv[2];
-  const RadialTexture* layer_tex[2];
+  const PackedPixel* layer_tex[2];
   int32_t layers = 0;
   for (int32_t l = 0; l < 2; ++l) {
     const uint8_t* facing = it->highlight[l].facing;
     if (facing[e.index[0]] && facing[e.index[1]] && facing[e.index[2]]) {
       layer_uv[layers] = it->highlight[l].uv;
-      layer_tex[layers] = &light_texels[l];
+      layer_tex[layers] = light_tex[l];
       ++layers;
     }
   }
@@ -85,7 +85,7 @@ void draw_cube_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* cl
   }
   poly.end = reinterpret_cast<ScreenVertex*>(vertex_at(poly.begin, poly.stride, 3));
   if (!it->inside && !clip_polygon(clip_begin, clip_end, &poly)) return;
-  raster_blend_lights(poly.begin, poly.end, poly.interp_count - 1, poly.stride, &surface_texels, layer_tex);
+  raster_blend_lights(poly.begin, poly.end, poly.interp_count - 1, poly.stride, surface_tex, layer_tex);
 }
 
 void draw_aniso_face(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_end) {

@@ -1,8 +1,6 @@
 #include "render/textures.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/arena.h"
@@ -13,13 +11,11 @@ const Vec3 light_colour[2] = {{0.528f, 0.45f, 0.06f}, {0.6f, 0.24f, 0.15f}};
 const Vec3 lamp_colour = {0.5f, 0.5f, 0.7f};
 
 PackedPixel* light_tex[2];
-RadialTexture light_texels[2];
 PackedPixel* light_map[2];
 PackedPixel* aniso_ramp[2];
 PackedPixel* lamp_glow_tex;
 PackedPixel* pool_ramp;
 PackedPixel* surface_tex;
-PalettedTexture surface_texels;
 uint16_t* bump_map;
 uint16_t* bump_texels;
 int32_t bump_texel_count;
@@ -110,8 +106,6 @@ void tex_build_surface() {
   // above them, is not overwritten by their zero-fill.
   surface_tex = static_cast<PackedPixel*>(arena_alloc(TEX_TEXELS * sizeof(PackedPixel), TEX_ALIGN_32));
   bump_map = static_cast<uint16_t*>(arena_alloc(TEX_TEXELS * sizeof(uint16_t), TEX_ALIGN_16));
-  uint8_t* surface_index = static_cast<uint8_t*>(arena_alloc(TEX_TEXELS, 64));
-  PackedPixel* surface_palette = static_cast<PackedPixel*>(arena_alloc(256 * sizeof(PackedPixel), RAMP_ALIGN));
   const uint8_t* n = noise_build();
 
   for (int32_t i = 0; i < TEX_SIZE; ++i) {
@@ -124,10 +118,6 @@ void tex_build_surface() {
       const uint32_t g = clamp_channel(floor_int(0.3 * x));
       const uint32_t b = clamp_channel(floor_int(0.15 * x));
       surface_tex[i * TEX_SIZE + j] = r | (g << 11) | (b << 22);
-      // The texel is a function of the noise byte alone: the byte is its
-      // place in the palette.
-      surface_index[i * TEX_SIZE + j] = row[j];
-      surface_palette[row[j]] = surface_tex[i * TEX_SIZE + j];
 
       const int32_t du = (static_cast<int32_t>(row[wrap256(j - 1)]) - row[wrap256(j + 1)]) / 4;
       const int32_t dv = (static_cast<int32_t>(row_up[j]) - row_down[j]) / 4;
@@ -136,8 +126,6 @@ void tex_build_surface() {
       bump_map[i * TEX_SIZE + j] = static_cast<uint16_t>(lo | (hi << 8));
     }
   }
-
-  surface_texels = PalettedTexture{surface_index, surface_palette};
 
   // The distinct texels in ascending order, found through a 65 536-entry
   // table of places in the scratch (the noise is no longer needed).
@@ -176,31 +164,6 @@ PackedPixel* tex_spotlight(const Vec3* colour, bool hot) {
     }
   }
   return tex;
-}
-
-bool tex_radial(const PackedPixel* tex, RadialTexture* radial) {
-  PackedPixel* ring = static_cast<PackedPixel*>(arena_alloc((RADIAL_OUTSIDE + 1) * sizeof(PackedPixel), 64));
-  // Which ring entries are set, in the scratch.
-  arena_check_scratch(RADIAL_OUTSIDE);
-  uint8_t* set = arena_top;
-  std::memset(set, 0, RADIAL_OUTSIDE);
-  bool symmetric = true;
-  for (uint32_t y = 0; y < TEX_SIZE; ++y) {
-    for (uint32_t x = 0; x < TEX_SIZE; ++x) {
-      const PackedPixel texel = tex[y * TEX_SIZE + x];
-      const uint32_t n = radial_place(x, y);
-      if (n == RADIAL_OUTSIDE) {
-        symmetric = symmetric && texel == 0;
-      } else if (!set[n]) {
-        ring[n] = texel;
-        set[n] = 1;
-      } else {
-        symmetric = symmetric && ring[n] == texel;
-      }
-    }
-  }
-  *radial = RadialTexture{ring};
-  return symmetric;
 }
 
 PackedPixel* tex_light_map(const PackedPixel* spotlight, int32_t size) {
@@ -258,13 +221,6 @@ void textures_build() {
   aniso_ramp[0] = ramp_aniso(&light_colour[0]);
   aniso_ramp[1] = ramp_aniso(&light_colour[1]);
   pool_ramp = ramp_linear(&lamp_colour);
-  // The rings last, so that they leave the big textures' alignment as it was.
-  for (int32_t l = 0; l < 2; ++l) {
-    if (!tex_radial(light_tex[l], &light_texels[l])) {
-      std::fprintf(stderr, "tarnis: spotlight %d is not radially symmetric\n", static_cast<int>(l));
-      std::abort();
-    }
-  }
   const size_t table_bytes = static_cast<size_t>(bump_texel_count) * sizeof(PackedPixel);
   for (WallTable& table : wall_tables) {
     table = WallTable{static_cast<PackedPixel*>(arena_alloc(table_bytes, 64)), {nullptr, nullptr}};

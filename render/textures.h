@@ -8,10 +8,9 @@
 //
 // Every texel and ramp entry is a PackedPixel. Textures are row-major,
 // 256 entries per row: texel (column x, row y) is entry y * 256 + x.
-// The globals (light_tex, light_texels, light_map, aniso_ramp, lamp_glow_tex,
-// pool_ramp, surface_tex, surface_texels, bump_map, light_colour,
-// lamp_colour) are declared in render/scene_types.h and defined in
-// render/textures.cpp.
+// The globals (light_tex, light_map, aniso_ramp, lamp_glow_tex, pool_ramp,
+// surface_tex, bump_map, light_colour, lamp_colour) are declared in
+// render/scene_types.h and defined in render/textures.cpp.
 #pragma once
 #include <cstdint>
 
@@ -63,18 +62,12 @@ struct WallTable {
 constexpr int32_t WALL_TABLES = 6;
 extern WallTable wall_tables[WALL_TABLES];
 
-// Allocates surface_tex and bump_map and fills both from a fresh noise,
-// with surface_texels, the surface as a palette indexed by the noise bytes;
-// then lists the distinct texels (bump_texels, bump_index).
+// Allocates surface_tex and bump_map and fills both from a fresh noise; then
+// lists the distinct texels (bump_texels, bump_index).
 void tex_build_surface();
 // A new 256 x 256 spotlight texture of the colour: a disc of radius 64 around
 // (127.5, 127.5); with hot set, its centre is pulled towards white.
 PackedPixel* tex_spotlight(const Vec3* colour, bool hot);
-// The ring of a texture that depends only on the distance from its centre
-// and is black outside the disc of radius 64 (a spotlight), into radial;
-// false when the texture is not such a one (radial then holds texels of it,
-// not all of them).
-bool tex_radial(const PackedPixel* tex, RadialTexture* radial);
 // A new 256 x 256 texture holding the spotlight point-sampled down to
 // size x size in the middle, each channel divided by 3; the border is black.
 // The show uses size 128.
@@ -90,8 +83,7 @@ PackedPixel* ramp_linear(const Vec3* colour);
 
 // Builds every texture and table in start-up order: surface texture and bump
 // map with its list of texels; light 0's spotlight and light map, then light
-// 1's; the bulb glow; both anisotropic ramps; the pool ramp; both lights'
-// rings (light_texels: a spotlight that is not radially symmetric stops the
-// program); then allocates the wall tables. Resets the noise generator first.
+// 1's; the bulb glow; both anisotropic ramps; the pool ramp; then allocates
+// the wall tables. Resets the noise generator first.
 // Needs the arena; called once by the scene assembly.
 void textures_build();

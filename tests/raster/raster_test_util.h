@@ -12,7 +12,6 @@
 #include "core/fpmath.h"
 #include "display/framebuffer.h"
 #include "core/screen_polygon.h"
-#include "raster/spans.h"
 
 // A polygon with interp_count interpolants per vertex, laid out exactly as
 // the rasterizers read it (stride = (6 + interp_count) * 4 bytes).
@@ -35,34 +34,6 @@ struct TestPolygon {
   }
   ScreenVertex* begin() { return reinterpret_cast<ScreenVertex*>(words.data()); }
   ScreenVertex* end() { return reinterpret_cast<ScreenVertex*>(words.data() + words.size()); }
-};
-
-// A made-up paletted texture and its storage: every texel palette entry 0
-// until a test sets them otherwise.
-struct TestPaletted {
-  std::vector<uint8_t> index = std::vector<uint8_t>(65536, 0);
-  std::vector<PackedPixel> palette = std::vector<PackedPixel>(256, 0);
-  PalettedTexture view() const { return PalettedTexture{index.data(), palette.data()}; }
-};
-
-// A made-up light texture, radially symmetric and black outside the disc of
-// radius 64: its ring, and the full 256 x 256 texture it stands for, whose
-// texel at squared distance e = (x - 127.5)^2 + (y - 127.5)^2 < 4096 from
-// the centre is ring[(e - 0.5) / 2] = value((e - 0.5) / 2).
-struct TestRadial {
-  std::vector<PackedPixel> ring = std::vector<PackedPixel>(RADIAL_OUTSIDE + 1, 0);
-  std::vector<PackedPixel> full = std::vector<PackedPixel>(65536, 0);
-  template <class Value>
-  explicit TestRadial(Value value) {
-    for (uint32_t n = 0; n < RADIAL_OUTSIDE; ++n) ring[n] = value(n);
-    for (uint32_t y = 0; y < 256; ++y) {
-      for (uint32_t x = 0; x < 256; ++x) {
-        const double dx = x - 127.5, dy = y - 127.5, e = dx * dx + dy * dy;
-        if (e < 4096) full[y * 256 + x] = ring[static_cast<uint32_t>((e - 0.5) / 2)];
-      }
-    }
-  }
-  RadialTexture view() const { return RadialTexture{ring.data()}; }
 };
 
 // Arena, modulation tables and a viewport of the given size; round-down

@@ -29,14 +29,13 @@ PackedPixel table_blend(PackedPixel d, PackedPixel t, uint32_t s) {
 struct Tables {
   std::vector<uint16_t> tex16 = std::vector<uint16_t>(65536, 7);
   std::vector<PackedPixel> lut = std::vector<PackedPixel>(65536, 0);
-  TestPaletted surface;
+  std::vector<PackedPixel> tex32 = std::vector<PackedPixel>(65536, packed_rgb(200, 0, 50));
   std::vector<PackedPixel> add_tex = std::vector<PackedPixel>(65536, packed_rgb(0, 3, 0));
   std::vector<PackedPixel> ramp = std::vector<PackedPixel>(256, packed_rgb(1, 1, 1));
   std::vector<PackedPixel> ramp0 = std::vector<PackedPixel>(256, packed_rgb(9, 9, 9));
   std::vector<PackedPixel> ramp1 = std::vector<PackedPixel>(256, packed_rgb(1, 0, 0));
   Tables() {
     lut[7] = packed_rgb(11, 2, 3);
-    surface.palette[0] = packed_rgb(200, 0, 50);
   }
 };
 
@@ -64,8 +63,7 @@ std::vector<RasterCase> all_rasterizers() {
        packed_rgb(105, 106, 107)},
       {"blend_lights", 3, false,
        [](ScreenVertex* b, ScreenVertex* e, Tables& t) {
-         const PalettedTexture surface = t.surface.view();
-         raster_blend_lights(b, e, 2, 36, &surface, nullptr);
+         raster_blend_lights(b, e, 2, 36, t.tex32.data(), nullptr);
        },
        0 /* from the tables, below */},
       {"add_ramp", 1, false,
@@ -106,7 +104,7 @@ class RasterTest : public ViewportFixture {
   Tables tables;
 
   PackedPixel covered_value(const RasterCase& rc) {
-    if (rc.name == "blend_lights") return table_blend(BACKGROUND, tables.surface.palette[0], 128);
+    if (rc.name == "blend_lights") return table_blend(BACKGROUND, tables.tex32[0], 128);
     return rc.covered;
   }
 
@@ -186,9 +184,7 @@ TEST_F(RasterTest, DarkenQuartersEveryChannelAndDropsGuardBits) {
 }
 
 TEST_F(RasterTest, BlendAtFullAndZeroShade) {
-  TestPaletted tex;
-  tex.palette[0] = packed_rgb(300, 1023, 17);
-  const PalettedTexture surface = tex.view();
+  std::vector<PackedPixel> tex(65536, packed_rgb(300, 1023, 17));
   struct Case {
     float shade;
     PackedPixel expected;
@@ -206,7 +202,7 @@ TEST_F(RasterTest, BlendAtFullAndZeroShade) {
     p.add(6, 2, {0, 0, c.shade});
     p.add(6, 6, {0, 0, c.shade});
     p.add(2, 6, {0, 0, c.shade});
-    raster_blend_lights(p.begin(), p.end(), 2, 36, &surface, nullptr);
+    raster_blend_lights(p.begin(), p.end(), 2, 36, tex.data(), nullptr);
     for (int32_t r = 2; r <= 5; ++r) {
       for (int32_t col = 2; col <= 5; ++col) EXPECT_EQ(pixel(col, r), c.expected) << c.shade;
     }
@@ -222,25 +218,22 @@ struct LinearField {
 };
 
 TEST_F(RasterTest, BlendLightsAddsEachLightAtItsOwnCoordinates) {
-  TestPaletted tex;
-  for (uint32_t k = 0; k < 256; ++k) tex.palette[k] = packed_rgb(k, 255 - k, 40);
+  std::vector<PackedPixel> tex(65536), light0(65536), light1(65536);
   for (uint32_t i = 0; i < 65536; ++i) {
-    tex.index[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);  // scattered over the palette
+    tex[i] = packed_rgb(i & 255, i >> 8, 40);
+    light0[i] = packed_rgb(i & 255, 0, i >> 8);          // column s, row t
+    light1[i] = packed_rgb(0, (i & 255) / 2, (i >> 8) / 2);
   }
-  // Every distance inside a light's disc has a texel of its own.
-  const TestRadial light0([](uint32_t n) { return packed_rgb(1 + (n & 63), n >> 6, 0); });
-  const TestRadial light1([](uint32_t n) { return packed_rgb(0, 1 + (n & 63), n >> 6); });
   const LinearField fields[7] = {
-      {128, 256, 0},            // u: one texel per column
-      {128, 0, 512},            // v: two texels per row
-      {64, 2560, 256},          // shade
-      {60 * 256 + 10, 512, 0},  // s0, t0: from the disc's rim inwards
-      {100 * 256, 0, 256},
-      {436 * 256, 256, 0},      // s1: one turn past the texture, and out of the disc
-      {120 * 256, 256, 256},    // t1
+      {128, 256, 0},          // u: one texel per column
+      {128, 0, 512},          // v: two texels per row
+      {64, 2560, 256},        // shade
+      {3 * 256 + 10, 512, 0},  // s0
+      {40 * 256, 0, 256},     // t0
+      {250 * 256, 256, 0},    // s1: wraps past column 255
+      {7 * 256, 256, 256},    // t1
   };
-  const RadialTexture ring0 = light0.view(), ring1 = light1.view();
-  const RadialTexture* lights[2] = {&ring0, &ring1};
+  const PackedPixel* lights[2] = {light0.data(), light1.data()};
   for (int n = 0; n <= 2; ++n) {
     const int32_t count = 3 + 2 * n;
     fill_frame(packed_rgb(500, 60, 900));
@@ -252,8 +245,7 @@ TEST_F(RasterTest, BlendLightsAddsEachLightAtItsOwnCoordinates) {
       for (int k = 0; k < count; ++k) q.push_back(fields[k].at(xy[0], xy[1]));
       p.add(xy[0], xy[1], q);
     }
-    const PalettedTexture surface = tex.view();
-    raster_blend_lights(p.begin(), p.end(), count - 1, (6 + count) * 4, &surface, lights);
+    raster_blend_lights(p.begin(), p.end(), count - 1, (6 + count) * 4, tex.data(), lights);
     for (int32_t r = 3; r <= 10; ++r) {
       for (int32_t c = 4; c <= 19; ++c) {
         auto q = [&](int k) {
@@ -261,9 +253,9 @@ TEST_F(RasterTest, BlendLightsAddsEachLightAtItsOwnCoordinates) {
         };
         auto idx = [](uint32_t col, uint32_t row) { return ((row >> 8) & 255) * 256 + ((col >> 8) & 255); };
         PackedPixel expected =
-            table_blend(packed_rgb(500, 60, 900), tex.palette[tex.index[idx(q(0), q(1))]], (q(2) >> 8) & 255);
-        if (n >= 1) expected += light0.full[idx(q(3), q(4))];
-        if (n >= 2) expected += light1.full[idx(q(5), q(6))];
+            table_blend(packed_rgb(500, 60, 900), tex[idx(q(0), q(1))], (q(2) >> 8) & 255);
+        if (n >= 1) expected += light0[idx(q(3), q(4))];
+        if (n >= 2) expected += light1[idx(q(5), q(6))];
         ASSERT_EQ(pixel(c, r), expected) << "lights " << n << " at " << c << "," << r;
       }
     }
@@ -283,31 +275,23 @@ TEST(BlendLightsExhaustive, MatchesModulationTablesForEveryChannelAndShade) {
   auto texel_value = [](uint32_t r) {
     return packed_rgb((r * 5 + 1) & 1023, 1023 - r, (r * 11 + 9) & 1023);
   };
-  // Texel (column r / 4, row r mod 256) has palette entry r mod 256; each
-  // quarter of the frame's rows is drawn with a palette of its own, which
-  // gives that entry the value for row r.
-  TestPaletted tex;
-  for (uint32_t r = 0; r < 1024; ++r) tex.index[(r & 255) * 256 + (r >> 2)] = static_cast<uint8_t>(r);
+  std::vector<PackedPixel> tex(65536, 0);
+  for (uint32_t r = 0; r < 1024; ++r) tex[(r & 255) * 256 + (r >> 2)] = texel_value(r);
   for (uint32_t r = 0; r < 1024; ++r) {
     for (uint32_t c = 0; c < 256; ++c) viewport.frame_buffer[r * 256 + c] = frame_value(r);
   }
   // At the sample line y = r + 1: u = 64 r + 32 (texel column r / 4),
   // v = 256 r + 128 (texel row r mod 256); the shade runs 0 .. 65 536
   // across 256 columns, one level per pixel.
+  TestPolygon p;
+  p.interp_count = 3;
   auto u = [](float y) { return (y - 1) * 64 + 32; };
   auto v = [](float y) { return (y - 1) * 256 + 128; };
-  for (uint32_t quarter = 0; quarter < 4; ++quarter) {
-    for (uint32_t k = 0; k < 256; ++k) tex.palette[k] = texel_value(quarter * 256 + k);
-    const float top = quarter * 256.0f, bottom = top + 256;
-    TestPolygon p;
-    p.interp_count = 3;
-    p.add(0, top, {u(top), v(top), 0});
-    p.add(256, top, {u(top), v(top), 65536});
-    p.add(256, bottom, {u(bottom), v(bottom), 65536});
-    p.add(0, bottom, {u(bottom), v(bottom), 0});
-    const PalettedTexture surface = tex.view();
-    raster_blend_lights(p.begin(), p.end(), 2, 36, &surface, nullptr);
-  }
+  p.add(0, 0, {u(0), v(0), 0});
+  p.add(256, 0, {u(0), v(0), 65536});
+  p.add(256, 1024, {u(1024), v(1024), 65536});
+  p.add(0, 1024, {u(1024), v(1024), 0});
+  raster_blend_lights(p.begin(), p.end(), 2, 36, tex.data(), nullptr);
   int32_t wrong = 0;
   for (uint32_t r = 0; r < 1024; ++r) {
     for (uint32_t c = 0; c < 256; ++c) {
@@ -324,14 +308,11 @@ TEST(BlendLightsExhaustive, MatchesModulationTablesForEveryChannelAndShade) {
 // gets the tables' blend, then each light's texel.
 TEST_F(RasterTest, BlendLightsMatchesTablesForEverySpanLength) {
   std::mt19937 rng(77);
-  TestPaletted tex;
-  for (PackedPixel& t : tex.palette) t = packed_rgb(rng() & 1023, rng() & 1023, rng() & 1023);
-  for (uint8_t& t : tex.index) t = static_cast<uint8_t>(rng());
-  const PalettedTexture surface = tex.view();
-  auto random_light = [&](uint32_t) { return packed_rgb(rng() & 63, rng() & 63, rng() & 63); };
-  const TestRadial light0(random_light), light1(random_light);
-  const RadialTexture ring0 = light0.view(), ring1 = light1.view();
-  const RadialTexture* lights[2] = {&ring0, &ring1};
+  std::vector<PackedPixel> tex(65536), light0(65536), light1(65536);
+  for (PackedPixel& t : tex) t = packed_rgb(rng() & 1023, rng() & 1023, rng() & 1023);
+  for (PackedPixel& t : light0) t = packed_rgb(rng() & 63, rng() & 63, rng() & 63);
+  for (PackedPixel& t : light1) t = packed_rgb(rng() & 63, rng() & 63, rng() & 63);
+  const PackedPixel* lights[2] = {light0.data(), light1.data()};
   for (int32_t len = 1; len <= 40; ++len) {
     for (int n = 0; n <= 2; ++n) {
       std::vector<PackedPixel> before(viewport.width * viewport.height);
@@ -346,18 +327,17 @@ TEST_F(RasterTest, BlendLightsMatchesTablesForEverySpanLength) {
       p.add(x1, y0, q);
       p.add(x1, y1, q);
       p.add(x0, y1, q);
-      raster_blend_lights(p.begin(), p.end(), p.interp_count - 1, p.stride(), &surface, lights);
-      auto place = [&](int k) {
-        return (static_cast<uint32_t>(q[k + 1]) >> 8) * 256 + (static_cast<uint32_t>(q[k]) >> 8);
+      raster_blend_lights(p.begin(), p.end(), p.interp_count - 1, p.stride(), tex.data(), lights);
+      auto texel = [&](const std::vector<PackedPixel>& map, int k) {
+        return map[(static_cast<uint32_t>(q[k + 1]) >> 8) * 256 + (static_cast<uint32_t>(q[k]) >> 8)];
       };
-      auto texel = [&](const std::vector<PackedPixel>& map, int k) { return map[place(k)]; };
       const uint32_t level = static_cast<uint32_t>(q[2]) >> 8;
       for (int32_t r = 0; r < viewport.height; ++r) {
         for (int32_t c = 0; c < viewport.width; ++c) {
           const PackedPixel old = before[r * viewport.width + c];
-          PackedPixel want = table_blend(old, tex.palette[tex.index[place(0)]], level);
-          if (n >= 1) want += texel(light0.full, 3);
-          if (n >= 2) want += texel(light1.full, 5);
+          PackedPixel want = table_blend(old, texel(tex, 0), level);
+          if (n >= 1) want += texel(light0, 3);
+          if (n >= 2) want += texel(light1, 5);
           const bool inside = c >= 3 && c < 3 + len && r >= 5 && r <= 8;
           ASSERT_EQ(pixel(c, r), inside ? want : old) << "length " << len << ", lights " << n << " at " << c << "," << r;
         }

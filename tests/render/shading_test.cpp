@@ -19,13 +19,6 @@ PackedPixel* test_texture(PackedPixel (*texel)(int32_t column, int32_t row)) {
   return t;
 }
 
-// A light's ring with entry n = texel(n).
-RadialTexture test_ring(PackedPixel (*texel)(uint32_t n)) {
-  PackedPixel* ring = static_cast<PackedPixel*>(arena_alloc((RADIAL_OUTSIDE + 1) * 4, 64));
-  for (uint32_t n = 0; n < RADIAL_OUTSIDE; ++n) ring[n] = texel(n);
-  return RadialTexture{ring};
-}
-
 class ShadingTest : public SceneTest {
  protected:
   // A triangle clockwise on the screen (or counter-clockwise when flipped)
@@ -91,13 +84,11 @@ TEST_F(ShadingTest, FacesKeepTheirWindingThroughTheMirrorParity) {
 // A light adds its highlight layer only where all three vertices face it,
 // with its own texture and its own coordinates.
 TEST_F(ShadingTest, HighlightLayersFollowTheFacingOfAllThreeVertices) {
-  light_texels[0] = test_ring([](uint32_t n) { return packed_rgb(n & 255, 0, 0); });
-  light_texels[1] = test_ring([](uint32_t n) { return packed_rgb(0, 0, n & 255); });
-  // Light 0 samples column 110, light 1 column 118, both row 128: the
-  // texels 17 and 9 places from the centre, ring entries 17 x 18 / 2 = 153
-  // and 9 x 10 / 2 = 45.
-  TexCoord uv0[3] = {{110 * 256 + 128, 128 * 256}, {110 * 256 + 128, 128 * 256}, {110 * 256 + 128, 128 * 256}};
-  TexCoord uv1[3] = {{118 * 256 + 128, 128 * 256}, {118 * 256 + 128, 128 * 256}, {118 * 256 + 128, 128 * 256}};
+  light_tex[0] = test_texture([](int32_t c, int32_t) { return packed_rgb(c, 0, 0); });
+  light_tex[1] = test_texture([](int32_t c, int32_t) { return packed_rgb(0, 0, c); });
+  // Light 0 samples column 40, light 1 column 70, both row 128.
+  TexCoord uv0[3] = {{40 * 256 + 128, 128 * 256}, {40 * 256 + 128, 128 * 256}, {40 * 256 + 128, 128 * 256}};
+  TexCoord uv1[3] = {{70 * 256 + 128, 128 * 256}, {70 * 256 + 128, 128 * 256}, {70 * 256 + 128, 128 * 256}};
   TexCoord surface_uv[3] = {{0, 0}, {0, 0}, {0, 0}};
   float shade[3] = {0, 0, 0};  // the surface texture leaves the frame as it is
 
@@ -105,9 +96,9 @@ TEST_F(ShadingTest, HighlightLayersFollowTheFacingOfAllThreeVertices) {
     uint8_t facing0[3], facing1[3];
     PackedPixel added;
   } cases[] = {
-      {{1, 1, 1}, {1, 1, 1}, packed_rgb(153, 0, 45)},
-      {{1, 0, 1}, {1, 1, 1}, packed_rgb(0, 0, 45)},
-      {{1, 1, 1}, {1, 1, 0}, packed_rgb(153, 0, 0)},
+      {{1, 1, 1}, {1, 1, 1}, packed_rgb(40, 0, 70)},
+      {{1, 0, 1}, {1, 1, 1}, packed_rgb(0, 0, 70)},
+      {{1, 1, 1}, {1, 1, 0}, packed_rgb(40, 0, 0)},
       {{0, 1, 1}, {0, 1, 1}, 0},
   };
   triangle(true);

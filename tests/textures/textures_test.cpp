@@ -118,46 +118,6 @@ TEST_F(TexturesTest, ProductsAreAlignedToTheirSizes) {
   EXPECT_NE(light_map[0], light_map[1]);
 }
 
-// The compact forms the cubes' faces read give, at every one of the 65 536
-// texel places, exactly the texel of the full texture they were made from.
-TEST_F(TexturesTest, CompactFormsHoldEveryTexelOfTheFullTextures) {
-  for (uint32_t i = 0; i < TEX_TEXELS; ++i) {
-    ASSERT_EQ(paletted_texel(surface_texels, i), surface_tex[i]) << "surface texel " << i;
-  }
-  for (int l = 0; l < 2; ++l) {
-    for (uint32_t y = 0; y < TEX_SIZE; ++y) {
-      for (uint32_t x = 0; x < TEX_SIZE; ++x) {
-        ASSERT_EQ(radial_texel(light_texels[l], x, y), light_tex[l][y * TEX_SIZE + x])
-            << "light " << l << " texel " << x << "," << y;
-      }
-    }
-  }
-}
-
-// A light texture is taken as a ring only when each distance from the centre
-// has one texel and every texel outside the disc is black.
-TEST_F(TexturesTest, OnlyARadiallySymmetricTextureMakesARing) {
-  struct Case {
-    const char* what;
-    int32_t x, y;
-    PackedPixel texel;  // put there in a copy of light 0's spotlight
-    bool radial;
-  } cases[] = {
-      {"unchanged", 0, 0, 0, true},
-      {"one texel in the disc changed", 140, 100, packed_rgb(1, 2, 3), false},
-      {"a texel beside the disc lit", 60, 128, packed_rgb(1, 0, 0), false},
-      {"a texel in a corner lit", 255, 255, packed_rgb(0, 0, 1), false},
-  };
-  for (const Case& c : cases) {
-    uint8_t* top = arena_top;
-    std::vector<PackedPixel> tex(light_tex[0], light_tex[0] + TEX_TEXELS);
-    tex[c.y * TEX_SIZE + c.x] = c.texel;
-    RadialTexture ring{nullptr};
-    EXPECT_EQ(tex_radial(tex.data(), &ring), c.radial) << c.what;
-    arena_top = top;
-  }
-}
-
 TEST_F(TexturesTest, SurfaceTextureIsNoiseScaledInRoundDownArithmetic) {
   // In round-down arithmetic 0.3 x 210 is 62.99..., so a noise byte of 19
   // gives green 62, not 63; red and blue of x = 210 are 21 and 31.

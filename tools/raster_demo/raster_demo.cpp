@@ -28,8 +28,7 @@ constexpr int32_t PANEL_W = 200, PANEL_H = 300;
 
 // Textures in the arena, aligned to their own size as in the show.
 PackedPixel* surface = nullptr;    // 32-bit texture: tiles with grain
-PalettedTexture paletted_surface;  // the same texture as a palette of 256 texels
-RadialTexture spot[2] = {};        // radial spots, warm and cool
+PackedPixel* spot[2] = {};         // 32-bit radial spots, warm and cool
 PackedPixel* glow = nullptr;       // 32-bit soft glow sprite
 PackedPixel* light_maps[2] = {};   // 65 536-entry light maps of two lights
 PackedPixel* lit_relief = nullptr; // their sum, the table lut16 reads
@@ -40,40 +39,31 @@ uint32_t clamp_channel(double v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_c
 
 void build_textures() {
   surface = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
-  uint8_t* surface_index = static_cast<uint8_t*>(arena_alloc(65536, 64));
-  PackedPixel* surface_palette = static_cast<PackedPixel*>(arena_alloc(256 * 4, 1024));
   glow = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
   bumps = static_cast<uint16_t*>(arena_alloc(65536 * 2, 131072));
-  const double warm[3] = {1.0, 0.75, 0.35}, cool[3] = {0.35, 0.55, 1.0};
   for (int k = 0; k < 2; ++k) {
-    // A spot of radius 64 texels: the texel at squared distance 2 n + 0.5.
-    PackedPixel* ring = static_cast<PackedPixel*>(arena_alloc((RADIAL_OUTSIDE + 1) * 4, 64));
-    const double* c = k ? cool : warm;
-    for (uint32_t n = 0; n < RADIAL_OUTSIDE; ++n) {
-      const double r = std::sqrt(2.0 * n + 0.5) / 64;
-      const double fall = (1 - r) * (1 - r);
-      ring[n] = packed_rgb(clamp_channel(170 * fall * c[0]), clamp_channel(170 * fall * c[1]),
-                           clamp_channel(170 * fall * c[2]));
-    }
-    spot[k] = RadialTexture{ring};
+    spot[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
     light_maps[k] = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
   }
   lit_relief = static_cast<PackedPixel*>(arena_alloc(65536 * 4, 262144));
   for (int k = 0; k < 3; ++k) ramps[k] = static_cast<PackedPixel*>(arena_alloc(256 * 4, 1024));
+  const double warm[3] = {1.0, 0.75, 0.35}, cool[3] = {0.35, 0.55, 1.0};
   for (int i = 0; i < 256; ++i) {
     for (int j = 0; j < 256; ++j) {
       const int at = i * 256 + j;
       const bool tile = ((i >> 5) ^ (j >> 5)) & 1;
-      // The grain in 128 steps, so that tile and grain make at most 256 texels.
-      const int step = static_cast<int>(63.5 + 63.5 * std::sin(j * 0.4 + 3 * std::sin(i * 0.07)));
-      const double grain = 0.6 + 0.4 * step / 127;
+      const double grain = 0.8 + 0.2 * std::sin(j * 0.4 + 3 * std::sin(i * 0.07));
       surface[at] = tile ? packed_rgb(clamp_channel(200 * grain), clamp_channel(150 * grain),
                                       clamp_channel(90 * grain))
                          : packed_rgb(clamp_channel(60 * grain), clamp_channel(90 * grain),
                                       clamp_channel(140 * grain));
-      surface_index[at] = static_cast<uint8_t>(tile * 128 + step);
-      surface_palette[surface_index[at]] = surface[at];
       const double r = std::hypot(i - 127.5, j - 127.5) / 128;
+      const double fall = r < 1 ? (1 - r) * (1 - r) : 0;
+      for (int k = 0; k < 2; ++k) {
+        const double* c = k ? cool : warm;
+        spot[k][at] = packed_rgb(clamp_channel(170 * fall * c[0]), clamp_channel(170 * fall * c[1]),
+                                 clamp_channel(170 * fall * c[2]));
+      }
       const double g = r < 1 ? std::exp(-r * r * 9) : 0;
       glow[at] = packed_rgb(clamp_channel(255 * g), clamp_channel(230 * g), clamp_channel(160 * g));
       // Light maps: a spot of each light around (96, 96), the region the
@@ -93,7 +83,6 @@ void build_textures() {
     }
   }
   for (int at = 0; at < 65536; ++at) lit_relief[at] = light_maps[0][at] + light_maps[1][at];
-  paletted_surface = PalettedTexture{surface_index, surface_palette};
   for (int i = 0; i < 256; ++i) {
     const double t = i / 255.0;
     ramps[0][i] = packed_rgb(clamp_channel(255 * t * t), clamp_channel(180 * t), clamp_channel(60 + 120 * (1 - t)));
@@ -264,8 +253,8 @@ void panel_blend_lights() {
     vertex(corners[k][0], corners[k][1],
            {uv[k][0], uv[k][1], shade[k], light[k][0], light[k][1], light[k][2], light[k][3]});
   }
-  const RadialTexture* layers[2] = {&spot[0], &spot[1]};
-  if (clipped()) raster_blend_lights(poly.begin, poly.end, 6, 52, &paletted_surface, layers);
+  const PackedPixel* layers[2] = {spot[0], spot[1]};
+  if (clipped()) raster_blend_lights(poly.begin, poly.end, 6, 52, surface, layers);
   label("raster_blend_lights");
 }
 
