@@ -55,8 +55,8 @@ void* arena_take(size_t size, size_t alignment) {
 }
 
 void* arena_alloc(size_t size, size_t alignment) {
-  void* p = arena_take(size, alignment);
-  std::memset(p, 0, (size + 3) & ~static_cast<size_t>(3));
+  uint8_t* p = static_cast<uint8_t*>(arena_take(size, alignment));
+  std::memset(p, 0, static_cast<size_t>(arena_top - p));
   return p;
 }
 

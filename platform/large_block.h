@@ -10,9 +10,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#endif
 
-#if defined(__linux__)
 constexpr size_t LARGE_PAGE = size_t(2) << 20;
 
 inline size_t large_block_length(size_t bytes) {

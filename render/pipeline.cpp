@@ -350,8 +350,11 @@ uint8_t* clip_codes_front(const ScreenVertex* clip_begin, const ScreenVertex* cl
   });
 }
 
+// How far from the origin beyond_one_edge takes coordinates (its bound
+// below holds only within it).
+constexpr double BEYOND_LIMIT = 0x1p40;
+
 ClipEdges::ClipEdges(const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
-  constexpr double LIMIT = 0x1p40;
   corners = clip_end - clip_begin;
   coded = corners <= CLIP_CODE_CORNERS;
   bounded = coded;
@@ -365,7 +368,7 @@ ClipEdges::ClipEdges(const ScreenVertex* clip_begin, const ScreenVertex* clip_en
     ey[e] = static_cast<double>(b->y) - ay[e];
     // The comparisons fail for a NaN.
     const double abs_x = std::fabs(ax[e]), abs_y = std::fabs(ay[e]);
-    if (!(abs_x <= LIMIT && abs_y <= LIMIT)) bounded = false;
+    if (!(abs_x <= BEYOND_LIMIT && abs_y <= BEYOND_LIMIT)) bounded = false;
     const double w = std::fabs(ex[e]) + std::fabs(ey[e]);
     margin_x[e] = 0x1p-12 * w;
     margin_0[e] = 0x1p-12 * (std::fmax(abs_x, abs_y) + 1.0) * w + 0x1p-100;
@@ -399,13 +402,12 @@ ClipEdges::ClipEdges(const ScreenVertex* clip_begin, const ScreenVertex* clip_en
 // never finds a vertex of positive distance inside.
 bool ClipEdges::beyond_one_edge(const ScreenPoint* a, const ScreenPoint* b, const ScreenPoint* c,
                                 uint8_t from) const {
-  constexpr double LIMIT = 0x1p40;
   if (!bounded) return false;
   const ScreenPoint* const p[3] = {a, b, c};
   double x_bound = 1.0;
   for (const ScreenPoint* v : p) {
     const double x = std::fabs(v->x), y = std::fabs(v->y);
-    if (!(x <= LIMIT && y <= LIMIT)) return false;
+    if (!(x <= BEYOND_LIMIT && y <= BEYOND_LIMIT)) return false;
     x_bound = std::fmax(x_bound, std::fmax(x, y));
   }
   for (ptrdiff_t e = from; e < corners; ++e) {

@@ -263,10 +263,11 @@ void buckets_draw(RenderItem** buckets, ScreenVertex* clip_begin, ScreenVertex* 
   }
 }
 
-RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded,
-                            const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
-  // The view's clip polygon, which its items are drawn with.
-  const ClipEdges clip(clip_begin, clip_end);
+namespace {
+
+// The view's items in their buckets; clip is the view's clip polygon, which
+// they are drawn with.
+RenderItem** collect_items(const Frame* view_camera, float near_z, const SoftCube* excluded, const ClipEdges& clip) {
   RenderItem** buckets =
       static_cast<RenderItem**>(arena_alloc(sizeof(RenderItem*) * RENDER_BUCKETS, alignof(RenderItem*)));
   for (int32_t c = 0; c < cube_count; ++c) {
@@ -284,6 +285,13 @@ RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCu
   return buckets;
 }
 
+}  // namespace
+
+RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded,
+                            const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {
+  return collect_items(view_camera, near_z, excluded, ClipEdges(clip_begin, clip_end));
+}
+
 void render_view(const Frame* view_camera, float near_z, ScreenVertex* clip_begin, ScreenVertex* clip_end,
                  const SoftCube* excluded) {
   uint8_t* mark = arena_top;
@@ -294,7 +302,7 @@ void render_view(const Frame* view_camera, float near_z, ScreenVertex* clip_begi
   draw_light_pool(view_camera, clip_begin, clip_end, edges);
   // The bucket table reuses the pool's memory.
   release_to(mark);
-  RenderItem** buckets = render_collect(view_camera, near_z, excluded, clip_begin, clip_end);
+  RenderItem** buckets = collect_items(view_camera, near_z, excluded, edges);
   buckets_draw(buckets, clip_begin, clip_end);
 }
 

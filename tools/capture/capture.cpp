@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 #ifndef _WIN32
