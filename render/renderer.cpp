@@ -67,11 +67,8 @@ void draw_cube_projections(const Frame* cam, ScreenVertex* clip_begin, ScreenVer
     const SoftCube* cube = &cubes[c];
     for (int32_t l = 0; l < 2; ++l) {
       const CubeLightProjection* proj = &cube->light[l];
-      const ViewPoints view = view_points_front(cube->vertex_count, glints ? proj->reflect_points : proj->shadow_points,
-                                                proj->vertex_lit, cam, edges);
-      const Vec3* points = view.points;
-      const ScreenPoint* screen = view.screen;
-      const uint8_t* codes = view.codes;
+      const Vec3* world = glints ? proj->reflect_points : proj->shadow_points;
+      const auto [points, screen, codes] = view_points_front(cube->vertex_count, world, proj->vertex_lit, cam, edges);
       for (int32_t f = 0; f < cube->face_count; ++f) {
         uint8_t flag = proj->face_flags[f];
         if (glints ? flag != 2 : flag == 0) continue;
@@ -98,10 +95,7 @@ void draw_light_pool(const Frame* cam, ScreenVertex* clip_begin, ScreenVertex* c
   const LightPoolFan* pool = &lamp.pool;
   ScreenPolygon poly;
   screen_polygon_init(&poly, 1);
-  const ViewPoints view = view_points_front(pool->vertex_count, pool->world_points, nullptr, cam, edges);
-  const Vec3* points = view.points;
-  const ScreenPoint* screen = view.screen;
-  const uint8_t* codes = view.codes;
+  const auto [points, screen, codes] = view_points_front(pool->vertex_count, pool->world_points, nullptr, cam, edges);
   for (int32_t f = 0; f < pool->face_count; ++f) {
     const MeshFace* face = &pool->faces[f];
     const ClipVerdict verdict = face_verdict(edges, codes, screen, face);
@@ -148,10 +142,7 @@ void add_aniso_face(RenderItem** buckets, const ScreenPoint* points, const MeshF
 }
 
 void collect_cube(RenderItem** buckets, const Frame* cam, float near_z, const ClipEdges& clip, SoftCube* cube) {
-  const ViewPoints view = view_points(cube->vertex_count, cube->vertices, cam, clip);
-  const Vec3* points = view.points;
-  const ScreenPoint* screen = view.screen;
-  const uint8_t* codes = view.codes;
+  const auto [points, screen, codes] = view_points(cube->vertex_count, cube->vertices, cam, clip);
   for (int32_t f = 0; f < cube->face_count; ++f) {
     const MeshFace* face = &cube->faces[f];
     float z = points[face->a].z;
@@ -194,10 +185,7 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const Cl
     LatheMesh* mesh = part->mesh;
     Frame r;
     frame_relative(&r, cam, &part->frame);
-    const ViewPoints view = view_points(mesh->vertex_count, mesh->vertices, &r, clip);
-    const Vec3* points = view.points;
-    const ScreenPoint* screen = view.screen;
-    const uint8_t* codes = view.codes;
+    const auto [points, screen, codes] = view_points(mesh->vertex_count, mesh->vertices, &r, clip);
     int32_t first = 0;
     if (k == LAMP_SHADE) {
       // The bulb disc: the shade mesh's first faces, filled flat.
@@ -231,10 +219,7 @@ void collect_lamp(RenderItem** buckets, const Frame* cam, float near_z, const Cl
 }
 
 void collect_rope(RenderItem** buckets, const Frame* cam, float near_z, const ClipEdges& clip) {
-  const ViewPoints view = view_points(rope.vertex_count, rope.vertices, cam, clip);
-  const Vec3* points = view.points;
-  const ScreenPoint* screen = view.screen;
-  const uint8_t* codes = view.codes;
+  const auto [points, screen, codes] = view_points(rope.vertex_count, rope.vertices, cam, clip);
   for (int32_t f = 0; f < rope.face_count; ++f) {
     const MeshFace* face = &rope.faces[f];
     float z = points[face->a].z;
@@ -244,26 +229,6 @@ void collect_rope(RenderItem** buckets, const Frame* cam, float near_z, const Cl
     add_aniso_face(buckets, screen, face, rope.aniso, z, verdict);
   }
 }
-
-}  // namespace
-
-int32_t bucket_index(float depth) {
-  return floor_int(static_cast<double>(depth) * BUCKETS_PER_UNIT) & (RENDER_BUCKETS - 1);
-}
-
-void bucket_insert(RenderItem** buckets, RenderItem* item, float depth) {
-  RenderItem** head = &buckets[bucket_index(depth)];
-  item->next = *head;
-  *head = item;
-}
-
-void buckets_draw(RenderItem** buckets, ScreenVertex* clip_begin, ScreenVertex* clip_end) {
-  for (int32_t b = RENDER_BUCKETS - 1; b >= 0; --b) {
-    for (RenderItem* item = buckets[b]; item; item = item->next) item->draw(item, clip_begin, clip_end);
-  }
-}
-
-namespace {
 
 // The view's items in their buckets; clip is the view's clip polygon, which
 // they are drawn with.
@@ -286,6 +251,22 @@ RenderItem** collect_items(const Frame* view_camera, float near_z, const SoftCub
 }
 
 }  // namespace
+
+int32_t bucket_index(float depth) {
+  return floor_int(static_cast<double>(depth) * BUCKETS_PER_UNIT) & (RENDER_BUCKETS - 1);
+}
+
+void bucket_insert(RenderItem** buckets, RenderItem* item, float depth) {
+  RenderItem** head = &buckets[bucket_index(depth)];
+  item->next = *head;
+  *head = item;
+}
+
+void buckets_draw(RenderItem** buckets, ScreenVertex* clip_begin, ScreenVertex* clip_end) {
+  for (int32_t b = RENDER_BUCKETS - 1; b >= 0; --b) {
+    for (RenderItem* item = buckets[b]; item; item = item->next) item->draw(item, clip_begin, clip_end);
+  }
+}
 
 RenderItem** render_collect(const Frame* view_camera, float near_z, const SoftCube* excluded,
                             const ScreenVertex* clip_begin, const ScreenVertex* clip_end) {

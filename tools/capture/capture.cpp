@@ -103,9 +103,12 @@ struct PhaseStats {
   uint64_t frames = 0;
   double seconds = 0;
   double slowest = 0;
-  double processor_seconds = 0;  // the whole process's, between the frames' ends
+  double processor_seconds = 0;  // paced: the whole process's, between the frames' ends
 };
-Clock::time_point next_due;  // paced: when the next frame is due
+PhaseStats phase_stats[4];
+int last_percent = -1;
+// Paced: when the next frame is due, and the processor time at the last frame's end.
+Clock::time_point next_due;
 double last_processor_seconds = 0;
 
 // The processor time all the process's threads have used.
@@ -114,8 +117,6 @@ double processor_seconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-PhaseStats phase_stats[4];
-int last_percent = -1;
 
 uint32_t frame_time_ms(uint64_t frame) { return static_cast<uint32_t>(frame * 1000 / opt.fps); }
 // The first recorded frame's index on the frame clock: the show jumps there
@@ -453,7 +454,7 @@ void on_frame() {
     first_frame_ms = std::chrono::duration<double, std::milli>(now - program_start).count();
     last_frame_end = now;
     next_due = now;
-    last_processor_seconds = processor_seconds();
+    if (opt.paced) last_processor_seconds = processor_seconds();
   }
   const double show_ms = frame_time_ms(j);
   if (opt.end >= 0 && show_ms >= opt.end * 1000) finish(0);
@@ -464,9 +465,11 @@ void on_frame() {
       ++s.frames;
       s.seconds += dt;
       s.slowest = std::max(s.slowest, dt);
-      const double used = processor_seconds();
-      s.processor_seconds += used - last_processor_seconds;
-      last_processor_seconds = used;
+      if (opt.paced) {
+        const double used = processor_seconds();
+        s.processor_seconds += used - last_processor_seconds;
+        last_processor_seconds = used;
+      }
     } else {
       if (!opt.frames_dir.empty() || video_pipe || digest_file) shown_to_rgb();
       if (digest_file) {
