@@ -18,6 +18,14 @@ if [ "${1:-test}" = test ]; then
   )
 fi
 
+# The arm64 build (tools/build-arm64.sh, tests/arm64/): the cross compiler,
+# qemu-user to run it, and the arm64 libraries beside the host's (multiarch).
+arm64_packages=()
+if [ "${1:-test}" = test ]; then
+  packages+=(g++-aarch64-linux-gnu qemu-user)
+  arm64_packages+=(libsdl2-dev:arm64 libimgui-dev:arm64 libstb-dev:arm64)
+fi
+
 # The browser tests drive Debian's Chromium through puppeteer-core, installed
 # from the committed lockfile without any browser download.
 install_npm_packages() {
@@ -37,7 +45,7 @@ install_npm_packages() {
 }
 
 missing=()
-for p in "${packages[@]}"; do
+for p in "${packages[@]}" "${arm64_packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
@@ -58,6 +66,11 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The :arm64 packages come from the same archive once dpkg knows the
+# architecture; apt-get update below then fetches its package lists.
+if [ ${#arm64_packages[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo_cmd[@]}" dpkg --add-architecture arm64
+fi
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q || true
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 if [ "${1:-test}" = test ] && ! command -v npm >/dev/null 2>&1; then
