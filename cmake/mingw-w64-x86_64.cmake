@@ -29,5 +29,9 @@ endif()
 # C99 floating-point formats work whatever C runtime the Windows at hand has.
 set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=1")
-# The C++ runtime, libgcc and winpthreads inside every executable.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The C++ runtime, libgcc and winpthreads inside every executable. The
+# executables carry no symbol tables and no debugging sections (mingw's static
+# runtime libraries bring their own, with the paths they were built in), and
+# the linker writes no time into the PE header: two builds of the same commit,
+# in any folders and at any time, give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -s -Wl,--no-insert-timestamp")

@@ -12,5 +12,3 @@ target_link_libraries(tarnis_platform_win32 PUBLIC user32 gdi32 winmm)
 add_executable(tarnis WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${CMAKE_CURRENT_LIST_DIR}/tarnis.rc)
 target_link_libraries(tarnis PRIVATE tarnis_core tarnis_platform_win32)
 set_target_properties(tarnis PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-# The release artefact carries no symbol tables.
-target_link_options(tarnis PRIVATE -s)
