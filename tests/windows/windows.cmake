@@ -1,4 +1,6 @@
-# The Windows program, cross-built into build/windows/ and tested under Wine
+# The Windows program, cross-built into build/windows/, packed into the release
+# zip and unpacked into build/windows-release/ (tests/windows/release_zip.sh,
+# the windows.zip fixture), and tested there under Wine, as a viewer runs it
 # (tests/windows/wine_test.sh): one Wine prefix per test run, made by the
 # windows.prefix fixture and removed by windows.cleanup; every case runs in
 # an X server of its own. The cases take turns (beside the rest of the
@@ -27,22 +29,27 @@ ExternalProject_Add(tarnis_windows
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 
+set(windows_release ${CMAKE_BINARY_DIR}/windows-release)
+add_test(NAME windows.zip
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/release_zip.sh ${windows_build} ${CMAKE_SOURCE_DIR} ${windows_release})
+set_tests_properties(windows.zip PROPERTIES FIXTURES_SETUP windows_zip TIMEOUT 60)
+
 set(wine_test ${CMAKE_CURRENT_LIST_DIR}/wine_test.sh)
 set(wine_prefix ${CMAKE_BINARY_DIR}/windows-wine-prefix)
-add_test(NAME windows.prefix COMMAND ${wine_test} ${windows_build} ${wine_prefix} prefix)
-add_test(NAME windows.cleanup COMMAND ${wine_test} ${windows_build} ${wine_prefix} cleanup)
-set_tests_properties(windows.prefix PROPERTIES FIXTURES_SETUP windows_wine)
+add_test(NAME windows.prefix COMMAND ${wine_test} ${windows_release} ${wine_prefix} prefix)
+add_test(NAME windows.cleanup COMMAND ${wine_test} ${windows_release} ${wine_prefix} cleanup)
+set_tests_properties(windows.prefix PROPERTIES FIXTURES_SETUP windows_wine FIXTURES_REQUIRED windows_zip)
 set_tests_properties(windows.cleanup PROPERTIES FIXTURES_CLEANUP windows_wine)
 
 set(windows_cases)
 foreach(case dialog show fullscreen faults)
-  add_test(NAME windows.${case} COMMAND ${wine_test} ${windows_build} ${wine_prefix} ${case})
+  add_test(NAME windows.${case} COMMAND ${wine_test} ${windows_release} ${wine_prefix} ${case})
   list(APPEND windows_cases windows.${case})
 endforeach()
-add_test(NAME windows.audio COMMAND ${wine_test} ${windows_build} ${wine_prefix} audio $<TARGET_FILE:tarnis-music>)
+add_test(NAME windows.audio COMMAND ${wine_test} ${windows_release} ${wine_prefix} audio $<TARGET_FILE:tarnis-music>)
 add_test(NAME windows.golden_digests
-         COMMAND ${wine_test} ${windows_build} ${wine_prefix} golden
+         COMMAND ${wine_test} ${windows_release} ${wine_prefix} golden
                  ${CMAKE_CURRENT_LIST_DIR}/../golden/check_digests.sh ${CMAKE_CURRENT_LIST_DIR}/../golden/show_320x240.digests)
 list(APPEND windows_cases windows.audio windows.golden_digests)
-set_tests_properties(${windows_cases} PROPERTIES FIXTURES_REQUIRED windows_wine RESOURCE_LOCK windows_wine TIMEOUT 120)
-set_tests_properties(windows.prefix windows.cleanup ${windows_cases} PROPERTIES LABELS windows)
+set_tests_properties(${windows_cases} PROPERTIES FIXTURES_REQUIRED "windows_wine;windows_zip" RESOURCE_LOCK windows_wine TIMEOUT 120)
+set_tests_properties(windows.zip windows.prefix windows.cleanup ${windows_cases} PROPERTIES LABELS windows)
