@@ -191,8 +191,10 @@ Module.webPlatform = (function () {
     }
     registerProcessor('tarnis-ring', TarnisRing);
   }
+  // Given as a data: URL: a page opened from disk (file://) may load a
+  // worklet from one, but neither from a file beside it nor from a Blob URL.
   const processorUrl = () =>
-    URL.createObjectURL(new Blob(['(' + ringProcessor.toString() + ')();'], { type: 'text/javascript' }));
+    'data:text/javascript;charset=utf-8,' + encodeURIComponent('(' + ringProcessor.toString() + ')();');
 
   // Loads the worklet into a context (an AudioContext made on the viewer's
   // click, or an OfflineAudioContext) and plays the show's sound there.

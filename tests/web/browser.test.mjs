@@ -15,7 +15,7 @@ const skip = (why) => {
   process.exit(77);
 };
 if (!buildDir || !goldenFile) skip('usage: browser.test.mjs BUILD_WEB_DIR GOLDEN_NEAREST_DIGESTS');
-if (!existsSync(join(buildDir, 'tarnis.wasm'))) skip(`no web build in ${buildDir} (tools/build-web.sh makes it)`);
+if (!existsSync(join(buildDir, 'tarnis.js'))) skip(`no web build in ${buildDir} (tools/build-web.sh makes it)`);
 let harness;
 try {
   harness = await import('./harness.mjs');
@@ -34,6 +34,7 @@ for (const line of readFileSync(goldenFile, 'utf8').split('\n')) {
 const goldenFps = Number(/^fps (\d+)$/m.exec(readFileSync(goldenFile, 'utf8'))[1]);
 const goldenSize = /^size (\S+)$/m.exec(readFileSync(goldenFile, 'utf8'))[1];
 
+const { state, waitFor } = harness;
 let server, browser;
 const inPage = readFileSync(join(here, 'in_page.js'), 'utf8');
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -59,38 +60,11 @@ async function open(query, { viewport = { width: 900, height: 700 }, beforeScrip
   return page;
 }
 const notes = (page) => page.$eval('#notes', (e) => e.innerText);
-// Where the show is. Asked through the protocol without a user gesture:
-// puppeteer's evaluate counts as a click, which would let the sound start.
-async function state(page) {
-  page.cdp = page.cdp || (await page.createCDPSession());
-  const { result, exceptionDetails } = await page.cdp.send('Runtime.evaluate', {
-    expression: `(async () => {
-      const t = await window.tarnisPage.ready;
-      const audio = t.webPlatform.audioContext();
-      return { phase: t._web_phase(), nowMs: t._web_now_ms(), frames: t.webPlatform.presentedFrames(),
-               audio: audio ? audio.state : null, ringFirstFrame: t.webPlatform.ringFirstFrame(),
-               ended: t.webPlatform.ended };
-    })()`,
-    awaitPromise: true, returnByValue: true, userGesture: false,
-  });
-  if (exceptionDetails) throw new Error(exceptionDetails.exception?.description || exceptionDetails.text);
-  return result.value;
-}
 const canvasContent = (page) => page.evaluate(() => testing.content(testing.canvasPixels()));
 async function screenshotContent(page) {
   const png = await page.screenshot({ encoding: 'base64' });
   return page.evaluate(async (b) => testing.content(await testing.screenshotPixels(b)), png);
 }
-async function waitFor(page, predicate, what, ms = 15000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const s = await state(page);
-    if (predicate(s)) return s;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(s)}`);
-    await sleep(50);
-  }
-}
-
 test('the page shows the dialog\'s choices, and "Die" ends on a plain page', async () => {
   const page = await open('');
   const form = await page.evaluate(() => ({

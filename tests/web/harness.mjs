@@ -76,3 +76,33 @@ export async function launch(extraArgs = []) {
   };
   return browser;
 }
+
+// Where the show is. Asked through the protocol without a user gesture:
+// puppeteer's evaluate counts as a click, which would let the sound start.
+export async function state(page) {
+  page.cdp = page.cdp || (await page.createCDPSession());
+  const { result, exceptionDetails } = await page.cdp.send('Runtime.evaluate', {
+    expression: `(async () => {
+      const t = await window.tarnisPage.ready;
+      const audio = t.webPlatform.audioContext();
+      return { phase: t._web_phase(), nowMs: t._web_now_ms(), frames: t.webPlatform.presentedFrames(),
+               audio: audio ? audio.state : null, ringFirstFrame: t.webPlatform.ringFirstFrame(),
+               ended: t.webPlatform.ended };
+    })()`,
+    awaitPromise: true, returnByValue: true, userGesture: false,
+  });
+  if (exceptionDetails) throw new Error(exceptionDetails.exception?.description || exceptionDetails.text);
+  return result.value;
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+export async function waitFor(page, predicate, what, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const s = await state(page);
+    if (predicate(s)) return s;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(s)}`);
+    await sleep(50);
+  }
+}
+

@@ -11,3 +11,6 @@ set_tests_properties(web_browser PROPERTIES TIMEOUT 300 LABELS web SKIP_RETURN_C
 add_test(NAME web_capture_golden_nearest
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/capture_golden.sh ${web_build_dir} ${web_golden})
 set_tests_properties(web_capture_golden_nearest PROPERTIES TIMEOUT 600 LABELS web SKIP_RETURN_CODE 77)
+add_test(NAME web_zip_from_disk
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/web_zip.sh ${web_build_dir})
+set_tests_properties(web_zip_from_disk PROPERTIES TIMEOUT 300 LABELS web SKIP_RETURN_CODE 77)
