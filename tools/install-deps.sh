@@ -15,6 +15,7 @@ if [ "${1:-test}" = test ]; then
     xvfb xdotool x11-utils imagemagick valgrind ffmpeg sox fonts-dejavu-core
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
     emscripten chromium nodejs
+    dpkg-dev lintian desktop-file-utils appstream
   )
 fi
 
