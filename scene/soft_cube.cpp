@@ -41,7 +41,7 @@ constexpr int32_t CORNER_FACES[8][3] = {
 };
 
 constexpr double GRID_STEP = 0.2857142857142857;  // 2 / 7
-constexpr double GRID_HEIGHT = 1.2;
+constexpr float GRID_HEIGHT = 1.2f;  // the float nearest 1.2, fixed when compiled
 constexpr int32_t NEWTON_PASSES = 5;
 constexpr double SHADE_STEP = 0.4487142857142857;  // 3.141 / 7
 constexpr float SHADE_OPAQUE = 65280.0f;            // 255.0 in 8.8 fixed point
@@ -54,7 +54,7 @@ void cube_template_build(FaceTemplate* tmpl) {
     for (int32_t j = 0; j < 8; ++j) {
       pt[i * 8 + j][0] = static_cast<float>(j * GRID_STEP - 1.0);
       pt[i * 8 + j][1] = static_cast<float>(i * GRID_STEP - 1.0);
-      pt[i * 8 + j][2] = static_cast<float>(GRID_HEIGHT);
+      pt[i * 8 + j][2] = GRID_HEIGHT;
     }
   }
   // Newton steps onto the rounded cube x^4 + y^4 + z^4 = x^2 + y^2 + z^2.
