@@ -13,6 +13,10 @@
 #       its --help is described on the man page the package carries for it
 #   deb_test.sh golden OUT_DIR GOLDEN
 #       the unpacked amd64 package's tarnis-capture gives the golden digests
+#   deb_test.sh jumps OUT_DIR arm64 GOLDEN
+#       the unpacked arm64 package's tarnis-capture, under qemu-aarch64 with
+#       the arm64 libraries of this machine, gives the golden frames after
+#       jumps into every phase (tests/golden/check_jumps.sh)
 #   deb_test.sh window OUT_DIR
 #       its player passes the dialog-and-window case under Xvfb
 #   deb_test.sh same OUT_DIR BUILD_DIR
@@ -38,12 +42,13 @@ unpack() {
 case $mode in
 pack)
   build=$1 arch=$2 out=$3
+  # A package of an earlier run must not stand in for one not made now.
+  rm -rf "$out"
   for p in tarnis tarnis-capture tarnis-music; do
     [ -x "$build/$p" ] || { echo "no $build/$p: that build is not there yet"; exit 77; }
   done
   [ "$arch" = amd64 ] || command -v aarch64-linux-gnu-strip >/dev/null ||
     { echo "no aarch64-linux-gnu-strip (binutils-aarch64-linux-gnu)"; exit 77; }
-  rm -rf "$out"
   "$root/tools/release/deb.sh" "$@"
   ;;
 
@@ -113,6 +118,14 @@ man)
 golden)
   unpack "$1" amd64
   "$root/tests/golden/check_digests.sh" "$2" "$work/root/usr/bin/tarnis-capture"
+  ;;
+
+jumps)
+  command -v qemu-aarch64 >/dev/null || { echo "no qemu-aarch64 (qemu-user)"; exit 77; }
+  unpack "$1" "$2"
+  printf '#!/bin/sh\nexec qemu-aarch64 "%s" "$@"\n' "$work/root/usr/bin/tarnis-capture" >"$work/capture"
+  chmod +x "$work/capture"
+  "$root/tests/golden/check_jumps.sh" "$3" "$work/capture"
   ;;
 
 window)

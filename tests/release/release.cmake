@@ -3,8 +3,9 @@
 # packs build/ into build/release/amd64/ for the cases after it, which lint
 # the package, hold its man pages against its programs' --help, play the show
 # through its own capture tool and player, and pack it again for the same
-# bytes. The arm64 package comes from the cross build in build/arm64/; its
-# cases are skipped while that build is missing.
+# bytes. The arm64 package comes from the cross build in build/arm64/: it is
+# linted, and its capture tool gives the golden frames under qemu; its cases
+# are skipped while that build is missing.
 find_program(TARNIS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(TARNIS_LINTIAN lintian)
 find_program(TARNIS_DESKTOP_FILE_VALIDATE desktop-file-validate)
@@ -40,12 +41,11 @@ add_test(NAME release.deb_arm64
          COMMAND ${deb_test} pack ${CMAKE_BINARY_DIR}/arm64 arm64 ${release_dir}/arm64 ${CMAKE_BINARY_DIR}/icons/hicolor)
 set_tests_properties(release.deb_arm64 PROPERTIES FIXTURES_SETUP release_arm64)
 add_test(NAME release.deb_arm64_lint COMMAND ${deb_test} lint ${release_dir}/arm64 arm64)
-set_tests_properties(release.deb_arm64_lint PROPERTIES FIXTURES_REQUIRED release_arm64)
-if(TARGET tarnis_arm64)
-  set_tests_properties(release.deb_arm64 PROPERTIES DEPENDS tarnis_arm64)
-endif()
+add_test(NAME release.deb_arm64_jumps
+         COMMAND ${deb_test} jumps ${release_dir}/arm64 arm64 ${CMAKE_SOURCE_DIR}/tests/golden/show_320x240.digests)
+set_tests_properties(release.deb_arm64_lint release.deb_arm64_jumps PROPERTIES FIXTURES_REQUIRED release_arm64)
 
 set(release_tests release.deb_amd64 release.deb_amd64_lint release.deb_amd64_man_pages
     release.deb_amd64_golden_digests release.deb_amd64_window release.deb_amd64_same_bytes
-    release.deb_arm64 release.deb_arm64_lint)
+    release.deb_arm64 release.deb_arm64_lint release.deb_arm64_jumps)
 set_tests_properties(${release_tests} PROPERTIES SKIP_RETURN_CODE 77 LABELS release)
