@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "core/simd.h"
+
 // Presentation by arithmetic, several pixels per step, where the machine has
 // vectors for it: SSE2, or WebAssembly's 128-bit SIMD.
-#if defined(__SSE2__)
+#if TARNIS_SSE2
 #include <emmintrin.h>
 #define FB_PRESENT_VECTORS 1
-#elif defined(__wasm_simd128__)
+#elif TARNIS_WASM_SIMD
 #include <wasm_simd128.h>
 #define FB_PRESENT_VECTORS 1
 #endif
@@ -54,7 +56,7 @@ void present_row_lut(const PackedPixel* src, uint32_t* dst, int32_t width, const
   }
 }
 
-#if defined(__SSE2__)
+#if TARNIS_SSE2
 // X8R8G8B8, eight pixels: the channels of two vectors packed to 16-bit
 // lanes, blue and green saturated to bytes together and paired, red clamped
 // as a 16-bit lane, then interleaved back into dwords.
@@ -119,7 +121,7 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
              ((c2 < 255 ? c2 : 255) << shifts.blue);
   }
 }
-#elif defined(__wasm_simd128__)
+#elif TARNIS_WASM_SIMD
 // Four pixels per step: each 10-bit channel masked out of its place, clamped
 // to 255 and shifted to its staging byte.
 void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width, const ChannelShifts& shifts,
@@ -162,8 +164,9 @@ void set_bits(uint8_t* row, int32_t width, uint32_t bits) {
   for (int32_t x = 0; x < width; ++x) p[x] |= bits;
 }
 
-// stream: dst is the surface itself, which nothing here reads back.
-void present_row(const PresentJob* job, const PackedPixel* src, uint32_t* dst, int32_t width, bool stream) {
+// stream: dst is the surface itself, which nothing here reads back (only the
+// vector paths make use of it).
+void present_row(const PresentJob* job, const PackedPixel* src, uint32_t* dst, int32_t width, [[maybe_unused]] bool stream) {
 #if defined(FB_PRESENT_VECTORS)
   if (job->saturating) {
     present_row_saturating(src, dst, width, job->shifts, stream);
@@ -196,7 +199,7 @@ void present_rows(int32_t first, int32_t end, void* context) {
       if (job->opaque && job->bytes_per_pixel == 4) set_bits(out, n, job->opaque);
     }
   }
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   // Streamed rows are in the surface before this band is reported done.
   _mm_sfence();
 #endif

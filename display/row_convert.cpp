@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "core/simd.h"
+#if TARNIS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -49,7 +50,7 @@ inline void store_24(uint8_t* dst, uint32_t p) {
   dst[2] = static_cast<uint8_t>(p >> 16);
 }
 
-#if defined(__SSE2__)
+#if TARNIS_SSE2
 // Packs two vectors of four 16-bit results held in 32-bit lanes into eight
 // 16-bit values (sign-extending first so the saturating pack keeps the bits).
 inline __m128i pack_lanes16(__m128i a, __m128i b) {
@@ -107,7 +108,7 @@ void convert_row_x8r8g8b8(const uint32_t* src, uint8_t* dst, int32_t count) {
 
 void convert_row_x8b8g8r8(const uint32_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   for (; i + 4 <= count; i += 4) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), vec_swap_red_blue(load4(src + i)));
   }
@@ -121,7 +122,7 @@ void convert_row_x8b8g8r8(const uint32_t* src, uint8_t* dst, int32_t count) {
 
 void convert_row_r8g8b8(const uint32_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   for (; i + 8 <= count; i += 8) {
     store_8x24(dst + 3 * i, vec_pack_4x24(load4(src + i)), vec_pack_4x24(load4(src + i + 4)));
   }
@@ -132,7 +133,7 @@ void convert_row_r8g8b8(const uint32_t* src, uint8_t* dst, int32_t count) {
 
 void convert_row_b8g8r8(const uint32_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   for (; i + 8 <= count; i += 8) {
     store_8x24(dst + 3 * i, vec_pack_4x24(vec_swap_red_blue(load4(src + i))),
                vec_pack_4x24(vec_swap_red_blue(load4(src + i + 4))));
@@ -146,7 +147,7 @@ void convert_row_b8g8r8(const uint32_t* src, uint8_t* dst, int32_t count) {
 
 void convert_row_r5g6b5(const uint32_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   for (; i + 8 <= count; i += 8) {
     const __m128i out = pack_lanes16(vec_r5g6b5(load4(src + i)), vec_r5g6b5(load4(src + i + 4)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), out);
@@ -161,7 +162,7 @@ void convert_row_r5g6b5(const uint32_t* src, uint8_t* dst, int32_t count) {
 
 void convert_row_b5g6r5(const uint32_t* src, uint8_t* dst, int32_t count) {
   int32_t i = 0;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   for (; i + 8 <= count; i += 8) {
     const __m128i out = pack_lanes16(vec_b5g6r5(load4(src + i)), vec_b5g6r5(load4(src + i + 4)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), out);

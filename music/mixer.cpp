@@ -223,7 +223,7 @@ void mix_voices(float* out, int32_t frames) {
 
 void mix_to_pcm16(int16_t* destination, const float* source, int32_t frames) {
   int32_t i = 0;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   const __m128 low = _mm_set1_ps(-32768.0f);
   const __m128 high = _mm_set1_ps(32767.0f);
   for (; i + 8 <= 2 * frames; i += 8) {

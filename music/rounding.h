@@ -14,6 +14,8 @@
 #include <cfenv>
 #include <cstdint>
 
+#include "core/simd.h"
+
 // Nearest integer, ties to even, for |x| < 2^52.
 inline int64_t round_half_even(double x) {
   const int64_t t = static_cast<int64_t>(x);  // toward zero
@@ -34,7 +36,7 @@ inline int32_t round_half_even_f(float x) {
   return t + (r > 0.5f ? 1 : 0) - (r < -0.5f ? 1 : 0) + (r == 0.5f ? odd : 0) - (r == -0.5f ? odd : 0);
 }
 
-#if defined(__SSE2__)
+#if TARNIS_SSE2
 #include <emmintrin.h>
 // Four values at once, by the same rule as round_half_even_f (for |x| < 2^24).
 inline __m128i round_half_even_x4(__m128 x) {

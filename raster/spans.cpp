@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "core/fpmath.h"
+#include "core/simd.h"
 #include "core/wait_word.h"
 #include "core/workers.h"
 #include "platform/platform.h"
 
-#if defined(__SSE2__)
+#if TARNIS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -75,7 +76,7 @@ inline float value_at(float qa, float slope, double offset) {
 // machine has SSE2. Each lane rounds exactly as the scalar form does, in the
 // current rounding mode: the sum as the double sum rounded to float; the
 // floor as floor_int's.
-#if defined(__SSE2__)
+#if TARNIS_SSE2
 // floor_int of both lanes, in the low two 32-bit lanes.
 inline __m128i floor2(__m128d x) {
   const __m128i t = _mm_cvttpd_epi32(x);
@@ -105,7 +106,7 @@ inline float step_value(float v, float dv) { return static_cast<float>(static_ca
 // v[i] = step_value(v[i], dv[i]) for N (a multiple of four) values.
 template <int N>
 inline void step_values(float* v, const float* dv) {
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   for (int i = 0; i < N; i += 4) _mm_store_ps(v + i, _mm_add_ps(_mm_load_ps(v + i), _mm_load_ps(dv + i)));
 #else
   for (int i = 0; i < N; ++i) v[i] = step_value(v[i], dv[i]);
@@ -116,7 +117,7 @@ inline void step_values(float* v, const float* dv) {
 // the difference and product in double precision.
 template <int N>
 inline void span_setup(const float* l, const float* r, double rc, int32_t* q0, int32_t* step) {
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   const __m128d rc2 = _mm_set1_pd(rc);
   for (int i = 0; i < N; i += 2) {
     const __m128 lf = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + i)));
@@ -134,7 +135,7 @@ inline void span_setup(const float* l, const float* r, double rc, int32_t* q0, i
 
 // The span's columns floor(x) of both walkers.
 inline void span_columns(const float* x, int32_t* xl, int32_t* xr) {
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   alignas(8) int32_t c[2];
   store2(c, floor4f(_mm_load_ps(x)));
   *xl = c[0];
@@ -261,7 +262,7 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
   PackedPixel* row = viewport.frame_buffer + static_cast<ptrdiff_t>(ys - 1) * width;
   const auto draw_row = [&](int32_t xl, int32_t xr) {
     const int32_t len = xr - xl;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
     // The frame is larger than the cache: the rows a few below this one are
     // asked for ahead of their spans (a hint, which never faults).
     _mm_prefetch(reinterpret_cast<const char*>(row + PREFETCH_ROWS * width + xl), _MM_HINT_T0);
@@ -280,7 +281,7 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
       span(row + xl, len, q0, step);
     }
   };
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   if constexpr (K == 0) {
     // Without interpolants only the edges' x move: they stay in a register
     // between edge changes.
@@ -335,7 +336,7 @@ inline uint32_t blend_pixel(uint32_t d, uint32_t t, uint32_t s) {
   return c0 | (c1 << 11) | (c2 << 22);
 }
 
-#if defined(__SSE2__)
+#if TARNIS_SSE2
 // The blend of eight pixels at once in 16-bit lanes: per channel
 // min(c * k, 65 279) (the clamp to 255 after the division) and
 // floor(y / 255) = (y * 32 897) >> 23, the same values as the tables.
@@ -411,7 +412,7 @@ void blend_lights_n(ScreenVertex* begin, ScreenVertex* end, int32_t stride, Rows
         LightWalk light0{l0, 0, 0, 0, 0}, light1{l1, 0, 0, 0, 0};
         if constexpr (LIGHTS > 0) light0 = LightWalk{l0, uint32_t(q0[3]), uint32_t(q0[4]), uint32_t(st[3]), uint32_t(st[4])};
         if constexpr (LIGHTS > 1) light1 = LightWalk{l1, uint32_t(q0[5]), uint32_t(q0[6]), uint32_t(st[5]), uint32_t(st[6])};
-#if defined(__SSE2__)
+#if TARNIS_SSE2
         // Blocks of eight pixels, then the rest one at a time.
         int32_t k = 0;
         if (len >= 8) {
@@ -476,7 +477,7 @@ void draw_lut16(ScreenVertex* begin, ScreenVertex* end, Rows rows, const uint16_
                            uint32_t u = q0[0], v = q0[1];
                            const uint32_t du = st[0], dv = st[1];
                            int32_t k = 0;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
                            // Four texel places at a time (the same wrapping
                            // sums), then the texels and entries one by one.
                            if (len >= 4) {

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
-#if defined(__SSE2__)
+#include "core/simd.h"
+#if TARNIS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -35,7 +36,7 @@ inline Vec3* reserve_points(int32_t n) {
 // The screen position of a camera-space point (see pipeline.h). With SSE2
 // both divisions go in one instruction, x / z * 1 being x / z exactly.
 inline void project_point(ScreenPoint* out, const Vec3& c) {
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   const __m128d xy = _mm_cvtps_pd(_mm_set_ps(0.0f, 0.0f, c.y, c.x));
   const __m128d q = _mm_div_pd(xy, _mm_set1_pd(c.z));
   const __m128d s = _mm_add_pd(_mm_mul_pd(q, _mm_set_pd(viewport.aspect_y, 1.0)),
@@ -135,18 +136,18 @@ uint8_t* codes_of(const ScreenVertex* clip_begin, const ScreenVertex* clip_end, 
 // side by side, each lane summing its products in frame_apply's order.
 struct CameraRows {
   const Frame* f;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
   __m128d row_x, row_y, row_z;  // (x_axis, y_axis) of each component
 #endif
   explicit CameraRows(const Frame* frame) : f(frame) {
-#if defined(__SSE2__)
+#if TARNIS_SSE2
     row_x = _mm_set_pd(f->y_axis.x, f->x_axis.x);
     row_y = _mm_set_pd(f->y_axis.y, f->x_axis.y);
     row_z = _mm_set_pd(f->y_axis.z, f->x_axis.z);
 #endif
   }
   void apply(Vec3* out, const Vec3& p) const {
-#if defined(__SSE2__)
+#if TARNIS_SSE2
     const double dx = static_cast<double>(p.x) - f->origin.x;
     const double dy = static_cast<double>(p.y) - f->origin.y;
     const double dz = static_cast<double>(p.z) - f->origin.z;

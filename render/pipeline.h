@@ -16,7 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include "core/simd.h"
+#if TARNIS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -86,7 +87,7 @@ struct ClipEdges {
   // The clip code of a point (CLIP_UNKNOWN when not coded).
   uint8_t code(const ScreenPoint& p) const {
     if (!coded) return CLIP_UNKNOWN;
-#if defined(__SSE2__)
+#if TARNIS_SSE2
     // Two edges at a time, each lane evaluating clip_edge_distance.
     const __m128d x = _mm_set1_pd(p.x), y = _mm_set1_pd(p.y);
     for (ptrdiff_t e = 0; e < corners; e += 2) {

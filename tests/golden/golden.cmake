@@ -27,6 +27,13 @@ if(TARNIS_GOLDEN_CLANGXX AND TARNIS_GOLDEN_CLANG AND NOT CMAKE_CXX_COMPILER_ID S
             -DCMAKE_CXX_COMPILER=${TARNIS_GOLDEN_CLANGXX} -DCMAKE_C_COMPILER=${TARNIS_GOLDEN_CLANG})
   set_tests_properties(golden_digests_clang_build PROPERTIES TIMEOUT 1200 LABELS whole_show RUN_SERIAL TRUE)
 endif()
+# The plain C++ paths that CPUs without SSE2 take (arm64 among them), built
+# here with the SIMD blocks compiled out: both golden files.
+add_test(NAME golden_digests_scalar_build
+  COMMAND ${golden_dir}/other_build.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/golden_scalar
+          ${golden_dir}/show_320x240.digests ${golden_dir}/show_320x240_nearest.digests
+          -DCMAKE_BUILD_TYPE=Release -DTARNIS_SCALAR=ON)
+set_tests_properties(golden_digests_scalar_build PROPERTIES TIMEOUT 1200 LABELS whole_show RUN_SERIAL TRUE)
 # Frames reached by jumping to a show time are those of the show played from its start.
 add_test(NAME golden_digests_after_jumps
   COMMAND ${golden_dir}/check_jumps.sh ${golden_dir}/show_320x240.digests $<TARGET_FILE:tarnis-capture>)
