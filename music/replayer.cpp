@@ -33,8 +33,7 @@ Lookup look_up(const Song* song, const Channel* ch) {
 }
 
 const PatternCell* row_cells(const Song* song) {
-  const Pattern* pattern = &song->patterns[song->orders[song->order]];
-  return pattern->cells + static_cast<int64_t>(song->row) * song->channel_count;
+  return pattern_row(&song->patterns[song->orders[song->order]], song->row, song->channel_count);
 }
 
 int32_t clamp_volume(int32_t v) { return v < 0 ? 0 : (v > 64 ? 64 : v); }

@@ -101,18 +101,23 @@ namespace {
 // offline renderer can let go of a whole song at once.
 struct AllocLink {
   AllocLink* previous;
-  uint64_t pad;  // keeps the payload 16-byte aligned
+  uint64_t bytes;  // the payload's size; also keeps the payload 16-byte aligned
 };
 AllocLink* last_alloc = nullptr;
+size_t held_bytes = 0;
 }  // namespace
 
 void* music_alloc(size_t bytes) {
   AllocLink* link = static_cast<AllocLink*>(std::calloc(1, sizeof(AllocLink) + (bytes ? bytes : 1)));
   if (!link) return nullptr;
   link->previous = last_alloc;
+  link->bytes = bytes;
   last_alloc = link;
+  held_bytes += bytes;
   return link + 1;
 }
+
+size_t music_held_bytes() { return held_bytes; }
 
 void music_release_all() {
   while (last_alloc) {
@@ -120,4 +125,5 @@ void music_release_all() {
     std::free(last_alloc);
     last_alloc = previous;
   }
+  held_bytes = 0;
 }

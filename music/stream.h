@@ -61,3 +61,5 @@ int32_t mf_tell(void* file);
 // music_release_all before it loads the next module.
 void* music_alloc(size_t bytes);
 void music_release_all();
+// The bytes music_alloc has handed out since the last music_release_all.
+size_t music_held_bytes();

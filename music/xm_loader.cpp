@@ -79,10 +79,14 @@ void unpack_pattern(Pattern* pattern, int64_t cell_count, int64_t kept, Stream* 
   }
 }
 
-bool allocate_cells(Pattern* pattern, int32_t rows, int32_t channels) {
+// A pattern of `rows` rows that holds cells for its first held_rows.
+bool allocate_cells(Pattern* pattern, int32_t rows, int32_t held_rows, int32_t channels) {
   pattern->rows = rows;
+  pattern->held_rows = held_rows;
+  pattern->cells = nullptr;
+  if (held_rows == 0 || channels == 0) return true;
   pattern->cells = static_cast<PatternCell*>(
-      music_alloc(static_cast<size_t>(rows) * static_cast<size_t>(channels) * sizeof(PatternCell)));
+      music_alloc(static_cast<size_t>(held_rows) * static_cast<size_t>(channels) * sizeof(PatternCell)));
   return pattern->cells != nullptr;
 }
 
@@ -135,8 +139,9 @@ void keep_loop_inside(Sample* sample) {
 
 // Reads and decodes one sample's data. Its bytes are taken from
 // *data_bytes_left (the file's length at the start): a sample that claims
-// more keeps the length the rest allows. What the file does not hold of the
-// data stays silent. False only when memory runs out.
+// more keeps the length the rest allows. The bytes the file does not hold of
+// the data read as zero: zero deltas, so the last value decoded from the file
+// holds to the end of the sample. False only when memory runs out.
 bool read_sample_data(Sample* sample, Stream* s, int64_t* data_bytes_left) {
   const int64_t width = sample->bits == 16 ? 2 : 1;
   int64_t frames = sample->length;
@@ -152,22 +157,21 @@ bool read_sample_data(Sample* sample, Stream* s, int64_t* data_bytes_left) {
 
   // One zero frame in front of the data and eight behind it.
   int16_t* block = static_cast<int16_t*>(music_alloc((static_cast<size_t>(frames) + 9) * sizeof(int16_t)));
-  uint8_t* raw = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+  uint8_t* raw = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
   if (!block || !raw) {
     std::free(raw);
     return false;
   }
   int16_t* d = block + 1;
-  const int64_t got = io_read(raw, static_cast<int32_t>(bytes), s);
-  const int64_t present = (got > 0 ? got : 0) / width;  // whole frames the file holds
+  io_read(raw, static_cast<int32_t>(bytes), s);
   if (sample->bits == 8) {
-    for (int64_t i = 0; i < present; ++i) d[i] = static_cast<int16_t>(static_cast<int8_t>(raw[i]) * 256);
+    for (int64_t i = 0; i < frames; ++i) d[i] = static_cast<int16_t>(static_cast<int8_t>(raw[i]) * 256);
     sample->bits = 16;
   } else {
-    for (int64_t i = 0; i < present; ++i) d[i] = static_cast<int16_t>(get_u16(raw + 2 * i));
+    for (int64_t i = 0; i < frames; ++i) d[i] = static_cast<int16_t>(get_u16(raw + 2 * i));
   }
   std::free(raw);
-  for (int64_t i = 1; i < present; ++i) {
+  for (int64_t i = 1; i < frames; ++i) {
     d[i] = static_cast<int16_t>(static_cast<uint16_t>(d[i]) + static_cast<uint16_t>(d[i - 1]));
   }
   const uint32_t end = sample->loop_start + sample->loop_length;
@@ -285,29 +289,31 @@ const char* load(Song* song, Stream* s) {
   song->patterns = static_cast<Pattern*>(music_alloc(static_cast<size_t>(song->pattern_count) * sizeof(Pattern)));
   if (!song->patterns) return NO_MEMORY;
 
-  int64_t long_row_cells_left = file_bytes;
   for (int32_t p = 0; p < header_patterns; ++p) {
     Pattern* pattern = &song->patterns[p];
     read_u32(s);  // pattern header length: 9 is assumed
     read_u8(s);   // packing type
     const int32_t rows = read_u16(s);
     const uint16_t packed_bytes = read_u16(s);
-    int32_t kept = rows;
-    if (rows > XM_ROWS_HELD_IN_FULL && channels > 0) {
-      const int64_t most = XM_ROWS_HELD_IN_FULL + long_row_cells_left / channels;
-      if (kept > most) kept = static_cast<int32_t>(most);
-      long_row_cells_left -= static_cast<int64_t>(kept - XM_ROWS_HELD_IN_FULL) * channels;
+    if (rows == 0) {
+      // A pattern without rows plays like a missing one.
+      if (!allocate_cells(pattern, 64, 0, channels)) return NO_MEMORY;
+      continue;
     }
-    if (!allocate_cells(pattern, kept, channels)) return NO_MEMORY;
-    if (packed_bytes != 0) {
-      unpack_pattern(pattern, static_cast<int64_t>(rows) * channels, static_cast<int64_t>(kept) * channels, s,
-                     file_bytes);
+    if (packed_bytes == 0 || channels == 0) {
+      if (!allocate_cells(pattern, rows, 0, channels)) return NO_MEMORY;
+      continue;
     }
-    // A pattern without rows plays like a missing one.
-    if (rows == 0 && !allocate_cells(pattern, 64, channels)) return NO_MEMORY;
+    // Each stored cell takes at least one byte: the rows past those the
+    // rest of the file can reach are empty and are not held.
+    const int64_t bytes_left = file_bytes - io_tell(s);
+    int64_t held = bytes_left > 0 ? (bytes_left + channels - 1) / channels : 0;
+    if (held > rows) held = rows;
+    if (!allocate_cells(pattern, rows, static_cast<int32_t>(held), channels)) return NO_MEMORY;
+    unpack_pattern(pattern, static_cast<int64_t>(rows) * channels, held * channels, s, file_bytes);
   }
   for (int32_t p = header_patterns; p < song->patterns_used; ++p) {
-    if (!allocate_cells(&song->patterns[p], 64, channels)) return NO_MEMORY;
+    if (!allocate_cells(&song->patterns[p], 64, 0, channels)) return NO_MEMORY;
   }
 
   song->instruments = static_cast<Instrument*>(music_alloc(static_cast<size_t>(instruments) * sizeof(Instrument)));
@@ -320,6 +326,12 @@ const char* load(Song* song, Stream* s) {
 }
 
 }  // namespace
+
+const PatternCell* pattern_row(const Pattern* pattern, int32_t row, int32_t channel_count) {
+  static const PatternCell empty_row[XM_MAX_CHANNELS] = {};
+  if (row >= pattern->held_rows) return empty_row;
+  return pattern->cells + static_cast<int64_t>(row) * channel_count;
+}
 
 bool xm_load(Song* song, Stream* s) {
   xm_load_error = load(song, s);

@@ -20,8 +20,16 @@ inline constexpr uint8_t NOTE_KEY_OFF = 255;
 
 struct Pattern {
   int32_t rows;
-  PatternCell* cells;  // rows x channel_count, row-major
+  // The first held_rows rows' cells, held_rows x channel_count, row-major
+  // (null when none is held). Every row from held_rows to rows is empty: a
+  // pattern holds only the rows its data can reach, so that rows the file
+  // has no data for take no storage. Read a row through pattern_row.
+  int32_t held_rows;
+  PatternCell* cells;
 };
+
+// The channel_count cells of row `row` of the pattern (0 <= row < rows).
+const PatternCell* pattern_row(const Pattern* pattern, int32_t row, int32_t channel_count);
 
 inline constexpr uint8_t LOOP_NONE = 1;
 inline constexpr uint8_t LOOP_FORWARD = 2;
@@ -113,14 +121,14 @@ inline constexpr int XM_MAX_PATTERNS = 256;
 inline constexpr int XM_MAX_ORDERS = 256;
 
 // Bounds that keep a damaged or truncated module's memory in proportion to
-// its file. Every pattern holds up to XM_ROWS_HELD_IN_FULL rows whatever the
-// file's size; the rows beyond, all patterns together, hold at most one cell
-// per byte of the file (a stored cell takes at least one byte), and a pattern
-// that claims more keeps the rows that fit. The samples' data, all samples
+// its file. A pattern keeps every row it declares, but holds cells only for
+// the rows its data can reach: a stored cell takes at least one byte, so a
+// pattern holds no more rows than the rest of the file has bytes for (and
+// one with packed size 0 holds none). The samples' data, all samples
 // together, claims at most the file's length in bytes; a sample whose data
 // the file does not hold in full keeps its length where the budget allows,
-// with silence (zero frames) where its data is missing.
-inline constexpr int XM_ROWS_HELD_IN_FULL = 256;
+// its missing bytes read as zero deltas (the last value the file gives
+// holds to the sample's end).
 // Longest sample the mixer's 32.32 positions and ping-pong arithmetic carry;
 // frames beyond it are dropped.
 inline constexpr uint32_t XM_MAX_SAMPLE_FRAMES = 1u << 28;

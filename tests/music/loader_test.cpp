@@ -96,8 +96,14 @@ TEST(Loader, EmptyAndMissingPatternsHoldEmptyRows) {
   EXPECT_EQ(song->patterns[1].rows, 4);
   EXPECT_EQ(song->patterns[1].cells[0].note, 49);  // the pattern after the empty one is read in place
   EXPECT_EQ(song->patterns[2].rows, 64);
-  for (int i = 0; i < 64 * 2; ++i) ASSERT_EQ(song->patterns[2].cells[i].note, 0);
-  for (int i = 0; i < 32 * 2; ++i) ASSERT_EQ(song->patterns[0].cells[i].instrument, 0);
+  // The empty and the missing pattern read as empty rows and hold no cells.
+  for (const int p : {0, 2}) {
+    EXPECT_EQ(song->patterns[p].held_rows, 0) << p;
+    for (int r = 0; r < song->patterns[p].rows; ++r) {
+      const PatternCell* row = pattern_row(&song->patterns[p], r, 2);
+      for (int c = 0; c < 2; ++c) ASSERT_TRUE(row[c].note == 0 && row[c].instrument == 0 && row[c].effect == 0);
+    }
+  }
 }
 
 TEST(Loader, SamplesBecomeSixteenBitFramesWithNeighbours) {
@@ -231,45 +237,76 @@ TEST(Loader, RefusesWhatTheFormatOrThePlayerCannotHoldAndSaysWhy) {
   }
 }
 
-TEST(Loader, PatternsKeepTheirRowsAsFarAsTheFileHoldsThem) {
-  // Empty patterns (packed size 0) of two channels in a module without
-  // instruments. Every pattern holds 256 rows; the rows beyond, all patterns
-  // together, hold one cell per byte of the file.
+TEST(Loader, PatternsKeepEveryRowTheyDeclareAndHoldOnlyTheRowsTheirDataReaches) {
+  // Patterns of 32 channels in a module without instruments, their row
+  // counts and packed sizes set in their headers; the packed data, if any,
+  // is the one byte 0x80 (an empty cell) that closes the file.
   struct Case {
     std::vector<int32_t> rows;  // the patterns' row fields
-    size_t file_bytes;
+    uint16_t packed;            // every pattern's packed size field
     std::vector<int32_t> kept;
   };
   const Case cases[] = {
-      {{0}, 345, {64}},  // no rows: plays like a missing pattern
-      {{256}, 345, {256}},
-      {{257}, 345, {257}},
-      {{428}, 345, {428}},  // 256 + 345 / 2: the most a 345-byte file holds
-      {{429}, 345, {428}},
-      {{65535}, 345, {428}},
-      {{300, 65535}, 354, {300, 256 + (354 - 44 * 2) / 2}},
-      {{65535, 300}, 354, {256 + 354 / 2, 256}},
+      {{0}, 0, {64}},  // no rows: plays like a missing pattern
+      {{1000}, 0, {1000}},
+      {{65535}, 0, {65535}},
+      {{65535, 300, 1000}, 0, {65535, 300, 1000}},
+      {std::vector<int32_t>(256, 65535), 0, std::vector<int32_t>(256, 65535)},
+      // Data that claims a long pattern, with the file ending at once.
+      {{65535}, 40000, {65535}},
   };
   for (const Case& c : cases) {
-    xmw::Module m = test_module(2);
-    m.patterns.assign(c.rows.size(), xmw::make_pattern(1, 2));
+    SCOPED_TRACE(testing::Message() << c.rows.size() << " patterns, packed size " << c.packed);
+    xmw::Module m = test_module(32);
+    m.patterns.assign(c.rows.size(), xmw::make_pattern(1, 32));
     std::vector<uint8_t> bytes = xmw::xm_write(m);
-    ASSERT_EQ(bytes.size(), c.file_bytes);
     for (size_t p = 0; p < c.rows.size(); ++p) {
-      const size_t at = 336 + 9 * p + 5;  // row count in the pattern's header
+      const size_t at = 336 + 9 * p + 5;  // row count and packed size in the pattern's header
       bytes[at] = static_cast<uint8_t>(c.rows[p]);
       bytes[at + 1] = static_cast<uint8_t>(c.rows[p] >> 8);
+      bytes[at + 2] = static_cast<uint8_t>(c.packed);
+      bytes[at + 3] = static_cast<uint8_t>(c.packed >> 8);
     }
+    if (c.packed) bytes.push_back(0x80);
     const Song* song = load_module(bytes);
-    ASSERT_NE(song, nullptr) << c.rows[0];
-    for (size_t p = 0; p < c.rows.size(); ++p) EXPECT_EQ(song->patterns[p].rows, c.kept[p]) << c.rows[0] << " " << p;
+    ASSERT_NE(song, nullptr) << xm_load_error;
+    for (size_t p = 0; p < c.rows.size(); ++p) {
+      EXPECT_EQ(song->patterns[p].rows, c.kept[p]) << p;
+      const PatternCell* last = pattern_row(&song->patterns[p], c.kept[p] - 1, 32);
+      EXPECT_EQ(last[31].note, 0) << p;
+    }
+    // Rows without data take no storage: the music's memory stays within a
+    // few bytes per byte of the file, whatever the headers claim.
+    EXPECT_LT(music_held_bytes(), 16 * bytes.size() + 64 * 1024);
   }
 }
 
-TEST(Loader, APatternCutToTheRowsTheFileHoldsIsReadPastInFull) {
-  // Pattern 0 (empty) claims every row the file can hold, so pattern 1 keeps
-  // 256 of its 300 rows; its other cells are read and dropped, and pattern 2
-  // is read where it lies.
+TEST(Loader, ANoteAfterALongEmptyPatternComesAfterAllItsRows) {
+  // Pattern 0: 1000 rows of 32 channels, packed size 0; pattern 1 starts
+  // with one note. At speed 6 and 125 BPM a row lasts 6 x 882 frames.
+  xmw::Module m = test_module(32);
+  m.orders = {0, 1};
+  m.patterns = {xmw::make_pattern(1000, 32), xmw::make_pattern(4, 32)};
+  m.patterns[1].cells[0] = Cell{49, 1, 0, 0, 0};
+  m.instruments.push_back(one_sample(dc_sample(100, 64)));
+  const std::vector<uint8_t> bytes = xmw::xm_write(m);
+  ASSERT_TRUE(music_render_begin(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  constexpr int64_t note_frame = 1000 * 6 * 882;
+  std::vector<int16_t> out(2 * 4096);
+  int64_t first_sound = -1;
+  for (int64_t done = 0; done < note_frame + 4096 && first_sound < 0; done += 4096) {
+    music_render_frames(out.data(), 4096);
+    for (int i = 0; i < 2 * 4096 && first_sound < 0; ++i) {
+      if (out[i] != 0) first_sound = done + i / 2;
+    }
+  }
+  EXPECT_GE(first_sound, note_frame);
+  EXPECT_LT(first_sound, note_frame + 882);
+}
+
+TEST(Loader, APatternAfterALongEmptyOneIsReadInFullWhereItLies) {
+  // Pattern 0 (empty) claims 65535 rows; pattern 1 keeps all 300 of its
+  // rows with their cells, and pattern 2 is read where it lies.
   xmw::Module m = test_module(2);
   m.orders = {0, 1, 2};
   m.patterns = {xmw::make_pattern(1, 2), xmw::make_pattern(300, 2), xmw::make_pattern(4, 2)};
@@ -281,14 +318,14 @@ TEST(Loader, APatternCutToTheRowsTheFileHoldsIsReadPastInFull) {
   bytes[342] = 0xff;
   const Song* song = load_module(bytes);
   ASSERT_NE(song, nullptr);
-  EXPECT_EQ(song->patterns[0].rows, 256 + static_cast<int32_t>(bytes.size()) / 2);
-  ASSERT_EQ(song->patterns[1].rows, 256);
-  const PatternCell& kept = song->patterns[1].cells[255 * 2 + 1];
-  EXPECT_EQ(kept.note, 13);
-  EXPECT_EQ(kept.instrument, 2);
+  EXPECT_EQ(song->patterns[0].rows, 65535);
+  ASSERT_EQ(song->patterns[1].rows, 300);
+  EXPECT_EQ(pattern_row(&song->patterns[1], 255, 2)[1].note, 13);
+  EXPECT_EQ(pattern_row(&song->patterns[1], 299, 2)[1].note, 25);
+  EXPECT_EQ(pattern_row(&song->patterns[1], 299, 2)[1].instrument, 3);
   ASSERT_EQ(song->patterns[2].rows, 4);
-  EXPECT_EQ(song->patterns[2].cells[0].note, 37);
-  EXPECT_EQ(song->patterns[2].cells[0].instrument, 4);
+  EXPECT_EQ(pattern_row(&song->patterns[2], 0, 2)[0].note, 37);
+  EXPECT_EQ(pattern_row(&song->patterns[2], 0, 2)[0].instrument, 4);
 }
 
 TEST(Loader, LongPatternsLoadAndPlayToTheirLastRow) {
@@ -334,7 +371,7 @@ xmw::Module two_sample_module() {
   return m;
 }
 
-TEST(Loader, SampleDataTheFileDoesNotHoldIsSilence) {
+TEST(Loader, SampleBytesTheFileDoesNotHoldAreZeroDeltas) {
   const xmw::Module m = two_sample_module();
   const std::vector<uint8_t> whole = xmw::xm_write(m);
   const size_t header_a = whole.size() - 200 - 80;  // the samples' headers precede their data
@@ -351,7 +388,8 @@ TEST(Loader, SampleDataTheFileDoesNotHoldIsSilence) {
   const size_t f = whole.size();
   const Case cases[] = {
       {"whole", 0, 0, 0, 100, 100, 80, 50, 50},
-      {"one byte short", 1, 0, 0, 100, 100, 80, 50, 49},
+      // The last frame's delta, 37, lies wholly in the byte that remains.
+      {"one byte short", 1, 0, 0, 100, 100, 80, 50, 50},
       {"second sample's data missing", 100, 0, 0, 100, 100, 80, 50, 0},
       {"cut inside the first sample", 150, 0, 0, 100, 50, 80, 50, 0},
       // A length claiming more than the file: the claim stops at the file's
@@ -375,15 +413,36 @@ TEST(Loader, SampleDataTheFileDoesNotHoldIsSilence) {
     EXPECT_EQ(a->loop_start, 20u);
     EXPECT_EQ(a->loop_length, c.loop_length_a);
     for (uint32_t i = 0; i < c.present_a && i < 100; ++i) ASSERT_EQ(a->data[i], m.instruments[0].samples[0].data8[i] * 256) << i;
-    for (uint32_t i = c.present_a; i < a->length; ++i) ASSERT_EQ(a->data[i], 0) << i;
+    // The missing bytes are zero deltas: the last value the file gives holds.
+    const int16_t held_a = c.present_a ? a->data[c.present_a - 1] : 0;
+    for (uint32_t i = c.present_a; i < a->length; ++i) ASSERT_EQ(a->data[i], held_a) << i;
     EXPECT_EQ(a->data[100], a->data[20]);  // the neighbour behind the loop
     EXPECT_EQ(b->length, c.length_b);
     for (uint32_t i = 0; i < c.present_b && i < 50; ++i) ASSERT_EQ(b->data[i], m.instruments[0].samples[1].data16[i]) << i;
-    for (uint32_t i = c.present_b; i < b->length; ++i) ASSERT_EQ(b->data[i], 0) << i;
+    const int16_t held_b = c.present_b ? b->data[c.present_b - 1] : 0;
+    for (uint32_t i = c.present_b; i < b->length; ++i) ASSERT_EQ(b->data[i], held_b) << i;
     if (b->length == 0) {
       EXPECT_EQ(b->data, nullptr);
     }
   }
+}
+
+TEST(Loader, ALoopedSampleCutShortHoldsItsLastValue) {
+  // 16 frames of 64 x 256, looped, the last data of the file; cut 8 bytes
+  // short, the loop plays a steady value, not 8 frames of it and 8 of zero.
+  xmw::Module m = test_module();
+  m.patterns.push_back(xmw::make_pattern(4, 1));
+  m.instruments.push_back(one_sample(dc_sample(64, 16)));
+  std::vector<uint8_t> bytes = xmw::xm_write(m);
+  bytes.resize(bytes.size() - 8);
+  const Song* song = load_module(bytes);
+  ASSERT_NE(song, nullptr) << xm_load_error;
+  const Sample* s = song->instruments[0].samples[0];
+  ASSERT_EQ(s->length, 16u);
+  EXPECT_EQ(s->loop_length, 16u);
+  EXPECT_EQ(s->data[7], 64 * 256);
+  for (int i = 8; i < 16; ++i) EXPECT_EQ(s->data[i], s->data[7]) << i;
+  EXPECT_EQ(s->data[16], 64 * 256);  // the neighbour behind the loop: its first frame
 }
 
 TEST(Loader, EveryTruncationLoadsAndPlaysOrSaysWhyNot) {
