@@ -11,7 +11,20 @@
 #include "platform/platform.h"
 #include "platform/win32/win32.h"
 
-uint32_t plat_ticks_ms() { return GetTickCount(); }
+uint32_t plat_ticks_ms() {
+  // The performance counter, not GetTickCount: the tick count moves in steps
+  // of the system's timer tick (15.6 ms on Windows, 16 ms under Wine), so a
+  // frame that reads it twice within a step sees no time pass, and the paced
+  // frames of a step would all be drawn for one show time, three to a refresh.
+  static const LONGLONG frequency = [] {
+    LARGE_INTEGER f{};
+    return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : 0;
+  }();
+  LARGE_INTEGER now{};
+  if (frequency == 0 || !QueryPerformanceCounter(&now)) return GetTickCount();
+  const LONGLONG ms = now.QuadPart / frequency * 1000 + now.QuadPart % frequency * 1000 / frequency;
+  return static_cast<uint32_t>(ms);
+}
 
 void plat_sleep_ms(uint32_t ms) {
   // Sleeps of a few milliseconds (the pacing of windowed frames) need the
