@@ -72,6 +72,16 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       return 0;
     case WM_ACTIVATEAPP:
       if (!is_fullscreen) break;
+      // Losing the screen, the system minimises the show's window; coming
+      // back by activation alone (the other program closed) gives the mode
+      // back but may leave the window minimised, a small box on a blank
+      // screen, or restore it at the size it had on the desktop. Back in
+      // front, the window is shown again over the whole screen, whose mode
+      // is the frame's size.
+      if (wparam && mode_changed) {
+        if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, frame_width, frame_height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+      }
       push_event(PLAT_EVENT_ACTIVATE, 0, wparam ? 1 : 0);
       return 0;
     case WM_SETCURSOR:
@@ -383,6 +393,45 @@ int32_t plat_refresh_hz() {
   return static_cast<int32_t>(mode.dmDisplayFrequency);
 }
 
-// A fullscreen flip waits for the retrace (DDFLIP_WAIT on a flipping chain);
-// a blit into a window does not.
-bool plat_present_waits_for_refresh() { return is_fullscreen && primary_surface != nullptr; }
+namespace {
+
+// Whether a flip of the fullscreen chain waits for the screen's retrace, as
+// DDFLIP_WAIT asks: measured once, over a few flips of black frames. Where
+// flips wait, they come at most once per refresh interval; where they do not
+// (a software DirectDraw such as Wine's, which only copies the frame out),
+// they follow each other within a fraction of one, and the program must pace
+// its frames itself as it does in a window.
+constexpr int FLIP_PROBES = 6;
+
+bool measure_flip_waits() {
+  LARGE_INTEGER frequency, began, now;
+  if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) return false;
+  DDBLTFX black{};
+  black.dwSize = sizeof(black);
+  black.dwFillColor = 0;
+  for (int i = 0; i < FLIP_PROBES; ++i) {
+    plat_surface_restore();
+    draw_surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &black);
+    if (FAILED(primary_surface->Flip(nullptr, DDFLIP_WAIT))) return false;
+    // The first flips may only fill the chain's free buffers.
+    if (i == 1) QueryPerformanceCounter(&began);
+  }
+  QueryPerformanceCounter(&now);
+  const int32_t hz = plat_refresh_hz() > 0 ? plat_refresh_hz() : 60;
+  // Flips that wait take a whole interval each; three quarters of one leave
+  // room for a timer's jitter.
+  const LONGLONG intervals = FLIP_PROBES - 2;
+  return (now.QuadPart - began.QuadPart) * hz * 4 >= frequency.QuadPart * intervals * 3;
+}
+
+int flip_waits = -1;  // not measured yet
+
+}  // namespace
+
+// A blit into a window does not wait for the retrace; a fullscreen flip does
+// where the measurement says so.
+bool plat_present_waits_for_refresh() {
+  if (!is_fullscreen || !primary_surface || !draw_surface) return false;
+  if (flip_waits < 0) flip_waits = measure_flip_waits() ? 1 : 0;
+  return flip_waits == 1;
+}
