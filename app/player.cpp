@@ -20,6 +20,7 @@ bool shown_while_held = false;  // a jump while paused showed its frame
 bool ended = false;             // the last frame has been shown
 bool told_no_device = false;
 bool told_lost = false;
+bool was_in_front = false;  // fullscreen: the show has had the screen
 int32_t fit_frames = 0;   // frames drawn since the threads were last fitted
 int32_t fit_work_ms = 0;  // their drawing time
 // What a frame took on each thread count lately, in microseconds (0: not
@@ -157,6 +158,7 @@ bool player_paused() { return timeline_held(); }
 void player_begin() {
   sound_on = !show_options.mute;
   ended = false;
+  was_in_front = false;
   fit_frames = 0;
   fit_work_ms = 0;
   fittings = 0;
@@ -165,8 +167,38 @@ void player_begin() {
   if (show_options.start_ms > 0 && !timeline_seek(show_options.start_ms)) ended = true;
 }
 
+namespace {
+
+// Fullscreen behind another program (or minimised with it), the show cannot
+// be seen: nothing is drawn, the clock and the sound run on, and the window's
+// events are looked at now and then. Back in front, the frame of that time is
+// shown as a jump shows it, replayed so that the 3D frame starts from the
+// pixels a run through has there. The show ends unseen when its time is over.
+// (Before the system first gives a fullscreen show the screen, its frames are
+// drawn from the start as always, and shown once it has the screen.)
+bool unseen() { return !windowed && was_in_front && !app_active; }
+
+// False when the show is still unseen (or over) after one look at the window.
+bool look_while_unseen() {
+  plat_sleep_ms(PLAYER_PAUSED_SLEEP_MS);
+  PlatEvent event;
+  while (plat_next_event(&event)) dd_window_proc(&event);
+  if (quit_requested) plat_exit(0);
+  const int32_t now_ms = static_cast<int32_t>(plat_ticks_ms() - demo_clock.start_tick);
+  if (now_ms > timeline_length_ms(timeline_frame_hz)) {
+    ended = true;
+    return false;
+  }
+  if (unseen()) return false;
+  if (!timeline_seek(now_ms)) ended = true;
+  return !ended;
+}
+
+}  // namespace
+
 bool player_frame() {
   if (ended) return false;
+  if (!timeline_held() && unseen() && !look_while_unseen()) return !ended;
   if (timeline_held()) {
     // Paused: the program sleeps, looking at the window's events now and
     // then; the held frame is shown again only where the system lost it.
@@ -179,6 +211,7 @@ bool player_frame() {
   } else {
     fit_threads();
   }
+  if (app_active) was_in_front = true;
   if (!told_lost && music_device_lost()) {
     told_lost = true;
     std::fprintf(stderr, "tarnis: the sound device stopped working; the show goes on without sound\n");
