@@ -34,6 +34,7 @@ export WINEDLLOVERRIDES="$quiet_overrides;winealsa.drv,winepulse.drv,wineoss.drv
 unset WAYLAND_DISPLAY
 work=$(mktemp -d)
 show_pid=
+holder=
 . "$(dirname "$0")/../e2e/x11_helpers.sh"
 cleanup() {
   [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
@@ -169,17 +170,31 @@ desktop_size() {
 # desktop of 800x600 of its own, with only that depth offered; afterwards the
 # desktop must be 800x600 again. A program that waits keeps the desktop open
 # after the show has ended.
-fullscreen_in_desktop() {
-  local bits=$1 name=tarnis$1 window x y w h reds greens holder end
-  mkfifo "$work/hold$bits"
-  "$wine" explorer /desktop=$name,800x600 cmd /c pause <"$work/hold$bits" >/dev/null 2>&1 &
+# open_desktop NAME: a Wine virtual desktop of 800x600, held open by a
+# program that waits until close_desktop (a desktop closes with its last
+# program).
+open_desktop() {
+  local end
+  mkfifo "$work/hold-$1"
+  "$wine" explorer /desktop=$1,800x600 cmd /c pause <"$work/hold-$1" >/dev/null 2>&1 &
   holder=$!
-  exec 8>"$work/hold$bits"
+  exec 8>"$work/hold-$1"
   end=$((SECONDS + 20))
-  until [ "$(desktop_size $name)" = 800x600 ]; do
-    [ $SECONDS -le $end ] || fail "$bits bits: no 800x600 virtual desktop"
+  until [ "$(desktop_size $1)" = 800x600 ]; do
+    [ $SECONDS -le $end ] || fail "$1: no 800x600 virtual desktop"
     sleep 0.05
   done
+}
+
+close_desktop() {
+  exec 8>&-
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+}
+
+fullscreen_in_desktop() {
+  local bits=$1 name=tarnis$1 window x y w h reds greens end
+  open_desktop $name
   TARNIS_DISPLAY_DEPTHS=$bits start_show explorer /desktop=$name,800x600 "$build/tarnis.exe"
   answer_dialog fullscreen default
   window=$(wait_show_window) || fail "$bits bits: no show window after Demo"
@@ -202,9 +217,7 @@ fullscreen_in_desktop() {
     [ $SECONDS -le $end ] || fail "$bits bits: the desktop stayed at $(desktop_size $name) after the show"
     sleep 0.05
   done
-  exec 8>&-
-  kill "$holder" 2>/dev/null
-  wait "$holder" 2>/dev/null
+  close_desktop
 }
 
 fullscreen() {
@@ -270,13 +283,108 @@ faults() {
   echo "faults: no ddraw.dll: exit 2, $(grep -o 'DirectDraw is missing[^;]*' "$work/out" | head -n1)"
 }
 
+# show_process: the process id of tarnis.exe in this case's prefix (a
+# Windows program under Wine is a process of that name).
+show_process() {
+  local pid
+  for pid in $(pgrep -x tarnis.exe); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && { echo "$pid"; return 0; }
+  done
+  return 1
+}
+
+# cpu_ticks PID: the process's processor time so far, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# cpu_share PID SECONDS: the process's processor use over that time, in
+# percent of a core.
+cpu_share() {
+  local before after started elapsed_ms hz
+  hz=$(getconf CLK_TCK)
+  before=$(cpu_ticks "$1") started=$(date +%s%N)
+  sleep "$2"
+  after=$(cpu_ticks "$1") elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+  echo $(((after - before) * 100000 / hz / elapsed_ms))
+}
+
+# cpu [SECONDS]: tarnis.exe fullscreen at 640x480 in a virtual desktop, from
+# show time 20 s on: its processor use over SECONDS (default 30) in percent of
+# a core. A measurement, not a test case; TARNIS_WINE_THREADS=N passes
+# --threads N.
+cpu() {
+  start_xvfb 66 1024x768
+  open_desktop tarniscpu
+  start_show explorer /desktop=tarniscpu,800x600 "$build/tarnis.exe" --size 640x480 ${TARNIS_WINE_MODE:---fullscreen} --start 20 \
+    ${TARNIS_WINE_THREADS:+--threads $TARNIS_WINE_THREADS}
+  wait_show_window >/dev/null || fail "no show window"
+  local pid
+  pid=$(show_process) || fail "no tarnis.exe process"
+  sleep 2
+  local stat_before
+  stat_before=$(awk '{print $14, $15}' "/proc/$pid/stat")
+  echo "cpu: $(cpu_share "$pid" "${1:-30}") % of a core (user and system ticks from $stat_before to $(awk '{print $14, $15}' "/proc/$pid/stat"))"
+  close_desktop
+}
+
+# rest: fullscreen at 640x480 in a virtual desktop, from show time 20 s (the
+# 3D short): the show rests between frames even where the flip does not wait
+# for the screen (Wine's does not); behind another program (Wine's notepad)
+# it draws nothing; when that program closes, activation alone brings the
+# show back on the whole screen, playing.
+rest() {
+  start_xvfb 67 1024x768
+  open_desktop tarnisrest
+  # One render thread: the count fitted to a loaded machine varies, and with
+  # it the processor time.
+  start_show explorer /desktop=tarnisrest,800x600 "$build/tarnis.exe" --size 640x480 --fullscreen --start 20 --threads 1
+  local window pid x y w h playing hidden end notepad
+  window=$(wait_show_window) || fail "no show window"
+  pid=$(show_process) || fail "no tarnis.exe process"
+  sleep 2
+  playing=$(cpu_share "$pid" 3)
+  # Frames back to back take a whole core or more.
+  [ "$playing" -lt 60 ] || fail "playing fullscreen, the show takes $playing % of a core: it does not rest between frames"
+
+  "$wine" explorer /desktop=tarnisrest,800x600 notepad >/dev/null 2>&1
+  end=$((SECONDS + 10))
+  until [ "$(desktop_size tarnisrest)" = 800x600 ]; do
+    [ $SECONDS -le $end ] || fail "behind notepad the desktop stayed at $(desktop_size tarnisrest)"
+    sleep 0.05
+  done
+  sleep 0.5
+  hidden=$(cpu_share "$pid" 3)
+  [ "$hidden" -lt 10 ] || fail "behind another program the show takes $hidden % of a core: it still draws"
+
+  # Closed from its own window, notepad leaves the activation to the show.
+  notepad=$(xdotool search --name '^Untitled - Notepad$' | head -n1)
+  [ -n "$notepad" ] || fail "no notepad window"
+  xdotool windowfocus "$notepad"
+  xdotool key alt+F4
+  end=$((SECONDS + 10))
+  while :; do
+    read -r x y w h < <(geometry "$window")
+    [ "$x $y $w $h" = "0 0 640 480" ] && [ "$(desktop_size tarnisrest)" = 640x480 ] && break
+    [ $SECONDS -le $end ] || fail "back in front, the show's window is at $x,$y ${w}x$h on a $(desktop_size tarnisrest) desktop, not the whole 640x480 screen"
+    sleep 0.05
+  done
+  capture_frame "$window" "$work/back.png"
+  room_is_lit "$work/back.png" "back in front"
+  press_escape "$window"
+  wait_exit 2 || fail "Escape did not end the show"
+  [ "$code" -eq 0 ] || fail "the show ended with $code"
+  close_desktop
+  echo "rest: playing fullscreen $playing % of a core, behind notepad $hidden %; back on the whole screen, the room shown, Escape 0"
+}
+
 case $case_name in
+  cpu) cpu "$@" ;;
   prefix) make_prefix ;;
   cleanup) "$wineserver" -k 2>/dev/null; rm -rf "$WINEPREFIX"; echo "cleanup: prefix removed" ;;
   golden) golden "$@" ;;
   dialog) dialog ;;
   show) show ;;
   fullscreen) fullscreen ;;
+  rest) rest ;;
   audio) audio "$@" ;;
   faults) faults ;;
   *) fail "unknown case $case_name" ;;
