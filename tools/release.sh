@@ -68,6 +68,8 @@ if [ -n "$(missing)" ]; then
   [ -z "$(missing)" ] || die "still missing: $(missing | tr '\n' ' ')"
 fi
 
+[ -z "$(git status --porcelain --untracked-files=no 2>/dev/null)" ] ||
+  echo "release: the checkout has changes that are not committed: these files are not the commit's" >&2
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) || die "not a git checkout: the release takes its time from the commit"
 export SOURCE_DATE_EPOCH
 version=$(tools/release/version.sh)
