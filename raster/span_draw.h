@@ -25,3 +25,8 @@ void draw_add_texture(ScreenVertex* begin, ScreenVertex* end, SpanRows rows, con
 void draw_two_ramps(ScreenVertex* begin, ScreenVertex* end, SpanRows rows, int32_t stride, const PackedPixel* r0,
                     const PackedPixel* r1);
 void draw_fill_flat(ScreenVertex* begin, ScreenVertex* end, SpanRows rows, PackedPixel colour);
+
+// An edge's value v after n (>= 0) row steps of dv, each the float sum
+// rounded in the current rounding mode, worked out without taking every
+// step: a band starts a polygon's walk at its own first row with it.
+float step_value_n(float v, float dv, int32_t n);

@@ -109,6 +109,68 @@ inline void step_values(float* v, const float* dv) {
 #endif
 }
 
+}  // namespace
+
+// Between two powers of two the floats are the multiples of one unit u (the
+// closed range [2^e, 2^(e+1)] or its negative). While the exact sum v + dv
+// of a step lies in such a range and v is a multiple of its u, the step's
+// rounding moves v by a whole number of units that depends only on dv / u
+// (and, for a tie at half a unit, on whether v is an even multiple): the
+// same number at every step. So a run of steps inside one range is one
+// multiplication; a step that leaves the range, a tie, a zero, a tiny or
+// non-finite value is taken as itself. The result is exactly n steps'.
+float step_value_n(float v, float dv, int32_t n) {
+  if (dv == 0.0f) return n > 0 ? step_value(v, dv) : v;  // one step settles a zero's sign
+  while (n > 0) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int32_t exponent = static_cast<int32_t>((bits >> 23) & 0xFFu);
+    int64_t x = 0, lo = 0, hi = 0, m = 0;
+    double per_unit = 0;
+    bool run = n >= 4 && exponent != 0 && exponent < 0xFE;
+    if (run) {
+      // u = 2^(exponent - 150); v, the range's ends and dv in units of u.
+      const uint64_t unit_bits = static_cast<uint64_t>(150 - exponent + 1023) << 52;
+      std::memcpy(&per_unit, &unit_bits, sizeof per_unit);
+      x = static_cast<int64_t>(static_cast<double>(v) * per_unit);
+      lo = v > 0 ? int64_t{1} << 23 : -(int64_t{1} << 24);
+      hi = v > 0 ? int64_t{1} << 24 : -(int64_t{1} << 23);
+      const double d = static_cast<double>(dv) * per_unit;  // exact: a power-of-two scale
+      run = d > -(1 << 26) && d < (1 << 26);                // and finite
+      if (run) {
+        m = static_cast<int64_t>(d);
+        if (static_cast<double>(m) > d) --m;  // floor(d)
+        // This step's sum lies a unit inside the range, and is no tie.
+        run = d - static_cast<double>(m) != 0.5 && x + m >= lo && x + m + 1 <= hi;
+      }
+    }
+    const float next = step_value(v, dv);
+    --n;
+    if (!run) {
+      v = next;
+      continue;
+    }
+    // The units that step moved are those every further step moves while
+    // its sum, between y_j + m and y_j + m + 1, stays in the range.
+    const int64_t inc = static_cast<int64_t>(static_cast<double>(next) * per_unit) - x;
+    const int64_t y = x + inc;
+    int64_t k = n;
+    if (inc > 0) {
+      const int64_t most = hi - 1 - m - y;
+      k = most < 0 ? 0 : most / inc + 1;
+    } else if (inc < 0) {
+      const int64_t most = y + m - lo;
+      k = most < 0 ? 0 : most / -inc + 1;
+    }
+    if (k > n) k = n;
+    n -= static_cast<int32_t>(k);
+    v = static_cast<float>(static_cast<double>(y + k * inc) / per_unit);
+  }
+  return v;
+}
+
+namespace {
+
 // A span's fixed-point start values floor(l[i]) and steps floor((r[i] - l[i]) * rc),
 // the difference and product in double precision.
 template <int N>
@@ -202,6 +264,34 @@ inline bool step_walkers(Walkers* w, const Outline* o, int32_t ys) {
   return step_walker<K, 0>(w, o, ys) && step_walker<K, 1>(w, o, ys);
 }
 
+// Moves walker SIDE from the sample line ys to the line target (> ys) as
+// stepping it row by row would, without the rows between: the edges it
+// passes are taken up at the lines where it would reach them, and on the
+// last one each value moves by its steps at once (step_value_n). False when
+// the polygon ends before target.
+constexpr int32_t SKIP_STEPS_MIN = 12;  // rows per value, below which stepping is quicker
+
+template <int K, int SIDE>
+bool skip_walker(Walkers* w, const Outline* o, int32_t ys, int32_t target) {
+  while (w->rows[SIDE] < target - ys) {
+    ys += w->rows[SIDE] + 1;
+    if (!next_edge<K, SIDE>(w, o, ys)) return false;
+  }
+  const int32_t n = target - ys;
+  w->rows[SIDE] -= n;
+  if (n < SKIP_STEPS_MIN * (K + 1)) {
+    // A few rows are stepped sooner than their values are worked out.
+    for (int32_t r = 0; r < n; ++r) {
+      w->x[SIDE] = step_value(w->x[SIDE], w->dx[SIDE]);
+      step_values<quads(K)>(w->q[SIDE], w->dq[SIDE]);
+    }
+    return true;
+  }
+  w->x[SIDE] = step_value_n(w->x[SIDE], w->dx[SIDE], n);
+  for (int k = 0; k < K; ++k) w->q[SIDE][k] = step_value_n(w->q[SIDE][k], w->dq[SIDE][k], n);
+  return true;
+}
+
 // Span callback: span(first pixel, pixel count, q0[K], step[K]).
 // K interpolants are walked; BOTH_SIDES draws both windings (K must be 0).
 constexpr ptrdiff_t PREFETCH_ROWS = 2;
@@ -242,12 +332,14 @@ inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t strid
   }
 
   int32_t ys = y0 + 1;
-  // Rows above the band are walked but not drawn: the edges are stepped from
-  // the top vertex row by row, so every row of the band gets the very values
-  // a whole draw gives it.
   if (!next_edge<K, 0>(&w, &o, ys) || !next_edge<K, 1>(&w, &o, ys)) return;
-  for (; ys <= rows.first; ++ys) {
-    if (!step_walkers<K>(&w, &o, ys + 1)) return;
+  // Rows above the band are not drawn: the walkers are moved to its first
+  // row with the very values that stepping from the top vertex row by row,
+  // as a whole draw does, gives them there.
+  if (ys <= rows.first) {
+    const int32_t target = rows.first + 1;
+    if (!skip_walker<K, 0>(&w, &o, ys, target) || !skip_walker<K, 1>(&w, &o, ys, target)) return;
+    ys = target;
   }
   PackedPixel* row = viewport.frame_buffer + static_cast<ptrdiff_t>(ys - 1) * width;
   const auto draw_row = [&](int32_t xl, int32_t xr) {

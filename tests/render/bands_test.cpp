@@ -36,6 +36,33 @@ std::vector<std::vector<PackedPixel>> frames_of(int32_t width, int32_t height, b
   return frames;
 }
 
+// Row digests of frames at a few phase times, for frames too large to keep:
+// one 64-bit FNV-1a digest a row.
+std::vector<std::vector<uint64_t>> row_digests_of(int32_t width, int32_t height, const std::vector<int32_t>& times,
+                                                  Drawing run) {
+  EXPECT_EQ(workers_start(run.threads), run.threads);
+  raster_bands_record_limit(run.record_limit);
+  arena_top = render_scene_at(width, height, 0);
+  std::vector<std::vector<uint64_t>> frames;
+  for (int32_t t : times) {
+    demo_clock.phase_ms = t;
+    sim_step();
+    render_frame();
+    std::vector<uint64_t> rows(height);
+    for (int32_t r = 0; r < height; ++r) {
+      uint64_t h = 14695981039346656037ull;
+      const PackedPixel* row = viewport.frame_buffer + static_cast<size_t>(r) * width;
+      for (int32_t c = 0; c < width; ++c) h = (h ^ row[c]) * 1099511628211ull;
+      rows[r] = h;
+    }
+    frames.push_back(std::move(rows));
+  }
+  raster_bands_record_limit(SIZE_MAX);
+  workers_start(1);
+  std::fesetround(FE_TONEAREST);
+  return frames;
+}
+
 }  // namespace
 
 TEST(Bands, SeveralThreadsDrawTheSingleThreadFrame) {
@@ -59,6 +86,33 @@ TEST(Bands, SeveralThreadsDrawTheSingleThreadFrame) {
         EXPECT_EQ(differ, 0u) << "frame " << f << ": first at row " << first / s.width << ", column "
                               << first % s.width;
       }
+    }
+  }
+}
+
+// Bands of the fewest rows (an odd height over many threads: 46 bands of 16
+// or 17 rows), with the record drawn whole or in small parts, and the
+// largest frame, whose bands start thousands of rows below a wall's top.
+TEST(Bands, ManyBandsAtAnOddSizeAndTheLargestFrame) {
+  struct Case {
+    int32_t width, height;
+    std::vector<int32_t> times;
+    Drawing run;
+  } cases[] = {{1001, 751, {6000, 42000, 90000, 138000, 186000}, {13, SIZE_MAX}},
+               {1001, 751, {30000, 102000}, {7, 4096}},
+               {7680, 4320, {18000, 66000, 150000}, {8, SIZE_MAX}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.run.threads << " threads, record of "
+                                    << c.run.record_limit << " bytes");
+    const auto want = row_digests_of(c.width, c.height, c.times, Drawing{1, SIZE_MAX});
+    const auto got = row_digests_of(c.width, c.height, c.times, c.run);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t f = 0; f < want.size(); ++f) {
+      int32_t differ = 0, first = -1;
+      for (int32_t r = 0; r < c.height; ++r) {
+        if (got[f][r] != want[f][r] && differ++ == 0) first = r;
+      }
+      EXPECT_EQ(differ, 0) << "phase time " << c.times[f] << ": rows differ, the first is " << first;
     }
   }
 }
