@@ -4,12 +4,15 @@
 // simulation run untimed between frames (its ticks cost the same per second
 // of show at any frame rate; here each frame would run eight of them).
 // Arguments: width, height, threads; the counter fps is frames per second of
-// that drawing. Beside it, a memcpy of one frame's bytes: the floor
-// that memory bandwidth sets for touching a frame once.
+// that drawing, cpu_ms the processor time a frame takes on all threads
+// together (the process's, read around each frame). Beside it, a memcpy of
+// one frame's bytes: the floor that memory bandwidth sets for touching a
+// frame once.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench_scene.h"
@@ -49,6 +52,7 @@ void BM_MainPhaseThreads(benchmark::State& state) {
   int32_t t = 0;
   int64_t frames = 0;
   double seconds = 0;
+  std::clock_t cpu = 0;
   for (auto _ : state) {
     if (t > LAST) {
       // Back to the start of the short for the next round of frames.
@@ -58,16 +62,19 @@ void BM_MainPhaseThreads(benchmark::State& state) {
     }
     demo_clock.phase_ms = t;
     sim_step();
+    const std::clock_t cpu_start = std::clock();
     const auto start = std::chrono::steady_clock::now();
     render_frame();
     fb_present(viewport.frame_buffer, &display_desc, channel_lut);
     const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += std::clock() - cpu_start;
     state.SetIterationTime(dt);
     seconds += dt;
     ++frames;
     t += STEP;
   }
   state.counters["fps"] = frames / seconds;
+  state.counters["cpu_ms"] = 1000.0 * static_cast<double>(cpu) / CLOCKS_PER_SEC / static_cast<double>(frames);
   state.counters["cores"] = plat_cpu_count();
   workers_start(1);
   std::fesetround(FE_TONEAREST);
@@ -108,7 +115,7 @@ void BM_FrameMemcpy(benchmark::State& state) {
 }
 
 void thread_args(benchmark::internal::Benchmark* b) {
-  const int64_t sizes[][2] = {{800, 600}, {1920, 1440}, {2880, 2160}};
+  const int64_t sizes[][2] = {{800, 600}, {1920, 1440}, {2880, 2160}, {7680, 4320}};
   for (const auto& s : sizes) {
     for (int64_t threads : {1, 2, 4, 8}) b->Args({s[0], s[1], threads});
   }
