@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "app/options.h"
 #include "app/player.h"
@@ -43,12 +44,12 @@ extern "C" {
 // the browser's fullscreen, at show time start_ms, without sound (mute 1)
 // until the viewer asks for it. frame_hz gives the grid of frame times a
 // jump reproduces when the page runs a frame clock (0: the screen's 60).
-// 0 for a size the show does not offer.
+// 0 for a size the show does not offer or a start past its end.
 EMSCRIPTEN_KEEPALIVE int web_start(int32_t width, int32_t height, int32_t in_window, int32_t start_ms, int32_t mute,
                                    int32_t frame_hz) {
   bool offered = false;
   for (const ResolutionSize& size : resolution_sizes) offered = offered || (size.width == width && size.height == height);
-  if (!offered || start_ms < 0) return 0;
+  if (!offered || start_ms < 0 || start_ms > timeline_length_ms(60)) return 0;
   display_desc.width = width;
   display_desc.height = height;
   windowed = in_window ? 1 : 0;
@@ -61,6 +62,28 @@ EMSCRIPTEN_KEEPALIVE int web_start(int32_t width, int32_t height, int32_t in_win
   if (frame_hz > 0) timeline_frame_hz = frame_hz;
   player_begin();
   return 1;
+}
+
+// The address's start=TEXT as the command line's --start reads it: the show
+// time in milliseconds, or -1 after saying why not (in the command line's
+// words) on the page. Checked before anything runs, so that a time past the
+// end is refused at once instead of mixing the music forward to it.
+EMSCRIPTEN_KEEPALIVE int32_t web_check_start(const char* text) {
+  const int32_t last = timeline_length_ms(60);
+  char length[32];
+  std::snprintf(length, sizeof length, "%d.%02d", static_cast<int>(last / 1000), static_cast<int>(last % 1000 / 10));
+  char why[200] = "";
+  int32_t ms = 0;
+  char line[400];
+  if (!options_parse_seconds(text, &ms, why, sizeof why)) {
+    std::snprintf(line, sizeof line, "start=: %s; the show is %s s long.", why, length);
+  } else if (ms > last) {
+    std::snprintf(line, sizeof line, "start=%s lies past the end of the show, which is %s s long.", text, length);
+  } else {
+    return ms;
+  }
+  plat_show_failure(line);
+  return -1;
 }
 
 // Keeps the music's ring filled: re-mixes what the audio has played.

@@ -132,11 +132,22 @@ Module.webPlatform = (function () {
   }
   // The browser leaves its fullscreen on Escape and keeps that key to itself:
   // leaving it is the viewer's way out of a fullscreen show.
+  // The page leaves it itself to show a message (leaveFullscreen): then the
+  // show goes on in the page.
   let fullscreenSeen = false;
+  let leaving = false;
   function onFullscreen() {
     if (document.fullscreenElement) fullscreenSeen = true;
+    else if (leaving) leaving = false;
     else if (fullscreenSeen) push(EVENT_CLOSE, 0, 0);
   }
+  P.leaveFullscreen = () => {
+    if (!document.fullscreenElement) return;
+    leaving = true;
+    document.exitFullscreen().catch(() => {
+      leaving = false;
+    });
+  };
   function listen(on) {
     const f = on ? 'addEventListener' : 'removeEventListener';
     window[f]('keydown', onKey);
@@ -204,6 +215,7 @@ Module.webPlatform = (function () {
   };
   P.audioContext = () => audioContext;
   P.ringFirstFrame = () => firstFrame;
+  P.ringFrames = () => ringFrames;
 
   P.waveOpen = (rate, channels, bits) => {
     if (!audioContext || audioContext.state === 'closed') return false;

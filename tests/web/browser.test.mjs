@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { networkInterfaces } from 'node:os';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -35,7 +36,7 @@ const goldenFps = Number(/^fps (\d+)$/m.exec(readFileSync(goldenFile, 'utf8'))[1
 const goldenSize = /^size (\S+)$/m.exec(readFileSync(goldenFile, 'utf8'))[1];
 
 const { state, waitFor } = harness;
-let server, browser;
+let server, browser, insecure;
 const inPage = readFileSync(join(here, 'in_page.js'), 'utf8');
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -46,17 +47,18 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
+  await insecure?.close();
 });
 
 // A page of the show at `query`, with the helpers in place and its errors kept.
-async function open(query, { viewport = { width: 900, height: 700 }, beforeScripts, fresh } = {}) {
+async function open(query, { viewport = { width: 900, height: 700 }, beforeScripts, fresh, base } = {}) {
   const page = await (fresh ? await browser.createBrowserContext() : browser).newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.setViewport(viewport);
   if (beforeScripts) await page.evaluateOnNewDocument(beforeScripts);
   await page.evaluateOnNewDocument(inPage);
-  await page.goto(server.url + query, { waitUntil: 'load' });
+  await page.goto((base || server.url) + query, { waitUntil: 'load' });
   return page;
 }
 const notes = (page) => page.$eval('#notes', (e) => e.innerText);
@@ -83,12 +85,22 @@ test('the page shows the dialog\'s choices, and "Die" ends on a plain page', asy
   await page.close();
 });
 
-test('"Demo" at 640x480 in the page: the intro, a hidden page holds still, the 3D short, Escape ends it', async () => {
+test('"Demo" at 640x480 in the page: the intro with the sound where the picture is, a hidden page holds still, the 3D short, Escape ends it', async () => {
   const page = await open('');
   await page.waitForFunction(() => !document.getElementById('demo').disabled);
   await page.click('input[name=size][value="640x480"]');
   await page.click('input[name=windowed]');
   await page.click('#demo');
+
+  // The sound's play position is the picture's show time, at two moments
+  // (within the audio's lead and a frame): the ring's frames, counted from
+  // the show's start, wrap every lap of the ring.
+  for (const moment of [700, 2300]) {
+    const x = await waitFor(page, (y) => y.nowMs > moment && y.audio === 'running', `${moment} ms of the show`);
+    const ringMs = (x.ringFrames / 44100) * 1000, soundMs = (x.playedBytes / 4 / 44100) * 1000;
+    const apart = ((((x.nowMs - soundMs) % ringMs) + ringMs * 1.5) % ringMs) - ringMs / 2;
+    assert.ok(Math.abs(apart) < 100, `at ${x.nowMs} ms of the show the sound plays ${soundMs.toFixed(0)} ms into its ring of ${ringMs} ms`);
+  }
 
   // Intro pictures: a picture window on black, on screen as in the canvas
   // (between 1.65 s and 4.8 s of the intro the picture stands still).
@@ -158,32 +170,83 @@ test('"Demo" without "Windowed" fills the browser\'s fullscreen at 4:3, and leav
   await page.close();
 });
 
-test('on the frame clock the page shows the round-to-nearest golden frames, from the start and from 30 s', async () => {
+test('a message after "Demo" in fullscreen leaves fullscreen, and the show goes on in the page', async () => {
+  // The sound fails once the show has its fullscreen.
+  const page = await open('?size=320x240', {
+    beforeScripts: 'AudioWorklet.prototype.addModule = () => new Promise((_, no) => setTimeout(() => no(new Error("no worklet here")), 300));',
+    fresh: true,
+  });
+  await page.waitForFunction(() => !document.getElementById('demo').disabled);
+  await page.click('#demo');
+  await page.waitForFunction(() => document.getElementById('notes').innerText !== '');
+  assert.match(await notes(page), /The sound could not start \(no worklet here\)/);
+  const s = await waitFor(page, (x) => x.frames > 30, 'the show in the page');
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+  assert.equal(s.ended, null);
+  assert.deepEqual(page.errors, []);
+  await page.browserContext().close();
+});
+
+test('the address\'s parameters: a bad one is named at once and left out, and the page waits for "Demo"', async () => {
+  const cases = [
+    { query: 'size=320x240&windowed=1&mute=1&autostart=1&start=100000', says: /^start=: '100000' is not a show time.*; the show is 143\.70 s long\.$/ },
+    { query: 'size=320x240&windowed=1&mute=1&autostart=1&start=1e9', says: /^start=: '1e9' is not a show time.*; the show is 143\.70 s long\.$/ },
+    { query: 'size=320x240&windowed=1&mute=1&autostart=1&start=143.71', says: /^start=143\.71 lies past the end of the show, which is 143\.70 s long\.$/ },
+    { query: 'autostart=1&mute=2&windowed=yes&colour=red&fps=0&size=640x400',
+      says: /^The page leaves out colour \(not a parameter of the show\), size=640x400 \(one of 320x240, .*800x600\), windowed=yes \(1 or 0\), mute=2 \(1 or 0\), fps=0 \(.*\)\.$/ },
+    // The show's last moment is a time it starts at.
+    { query: 'size=320x240&windowed=1&mute=1&autostart=1&start=143.7', says: null },
+  ];
+  for (const c of cases) {
+    const page = await open(`?${c.query}`);
+    await page.waitForFunction(() => !document.getElementById('demo').disabled);
+    if (c.says) {
+      await sleep(300);
+      const lines = (await notes(page)).split('\n');
+      assert.equal(lines.length, 1, `${c.query}: ${lines}`);
+      assert.match(lines[0], c.says, c.query);
+      assert.equal((await state(page)).frames, 0, `${c.query}: the page waits for "Demo"`);
+      assert.equal(await page.$eval('#choices', (e) => e.hidden), false, c.query);
+    } else {
+      const s = await waitFor(page, (x) => x.ended !== null || x.frames > 0, `${c.query}: the show`);
+      assert.ok(s.nowMs >= 143700 || s.ended === 0, `${c.query}: ${JSON.stringify(s)}`);
+      assert.equal(await notes(page), '', c.query);
+    }
+    assert.deepEqual(page.errors, [], c.query);
+    await page.close();
+  }
+});
+
+test('on the frame clock the page shows the round-to-nearest golden frames, from the start and from 30 s, and so does the plain build', async () => {
   // Golden frame j is the j-th frame shown from the start, or the k-th after
   // a start at golden frame j - k (a jump shows the frames of a run from the
   // start); the first few frames after a start are checked too.
   const cases = [
     { start: 0, frames: [60, 300, 900] },
     { start: 30, frames: [900, 901, 902, 1200] },
+    // The page's check for WebAssembly SIMD fails: the plain build.
+    { start: 0, frames: [60, 300], plain: true },
   ];
   for (const c of cases) {
     const first = c.start * goldenFps;
     for (const j of c.frames) assert.ok(golden.frames.has(j), `golden frame ${j}`);
     const page = await open(`?size=${goldenSize}&windowed=1&mute=1&autostart=1&fps=${goldenFps}&start=${c.start}`, {
-      beforeScripts: `window.tarnisHooks = { digests: {}, presented(k, canvas) {
+      beforeScripts: (c.plain ? 'WebAssembly.validate = () => false;' : '') + `window.tarnisHooks = { digests: {}, presented(k, canvas) {
         if (${JSON.stringify(c.frames)}.includes(k + ${first})) this.digests[k + ${first}] = testing.fnv(testing.canvasPixels(), true);
       } };`,
     });
     await waitFor(page, (x) => x.frames > c.frames.at(-1) - first, `frame ${c.frames.at(-1)}`, 30000);
     const got = await page.evaluate(() => window.tarnisHooks.digests);
+    const build = await page.$eval('body > script[src]', (e) => e.getAttribute('src'));
+    assert.equal(build, c.plain ? 'tarnis-plain.js' : 'tarnis.js');
     for (const j of c.frames) {
-      assert.equal(got[j], golden.frames.get(j).digest, `start ${c.start}: frame ${j} at ${golden.frames.get(j).ms} ms`);
+      assert.equal(got[j], golden.frames.get(j).digest, `${build}, start ${c.start}: frame ${j} at ${golden.frames.get(j).ms} ms`);
     }
     await page.close();
   }
 });
 
-test('the player\'s keys in the page: Space holds the show, Right jumps ten seconds, Space goes on, M gives a muted show its sound', async () => {
+test('the player\'s keys in the page: Space holds the show, Right (held down) jumps ten seconds once, Space goes on, M gives a muted show its sound', async () => {
   const page = await open('?size=320x240&windowed=1&mute=1&autostart=1');
   await waitFor(page, (x) => x.nowMs > 1000, 'the show');
   assert.equal((await state(page)).audio, null, 'muted: no sound made');
@@ -192,7 +255,9 @@ test('the player\'s keys in the page: Space holds the show, Right jumps ten seco
   const held = await state(page);
   await sleep(700);
   assert.equal((await state(page)).nowMs, held.nowMs, 'the clock stands while paused');
-  await page.keyboard.press('ArrowRight');
+  // Held down, the key repeats: one jump all the same.
+  for (let repeat = 0; repeat < 4; ++repeat) await page.keyboard.down('ArrowRight');
+  await page.keyboard.up('ArrowRight');
   await sleep(100);
   assert.equal((await state(page)).nowMs, held.nowMs + 10000, 'ten seconds on');
   await page.keyboard.press('Space');
@@ -247,16 +312,24 @@ test('a size the page cannot fit is scaled down at 4:3 and rendered at its own s
   await page.close();
 });
 
-test('without WebAssembly, WebAudio or permission for sound the page says so; without sound the show runs', async () => {
+test('without WebAssembly, WebAudio, permission for sound or a secure page the page says so; without sound the show runs', async () => {
   const cases = [
     { what: 'no WebAssembly', hide: 'delete window.WebAssembly;', says: /cannot run WebAssembly/, runs: false },
     { what: 'no WebAudio', hide: 'delete window.AudioContext; delete window.webkitAudioContext;', says: /no Web Audio/, runs: true },
     { what: 'sound blocked (no click)', hide: '', query: '&autostart=1', says: /blocked the sound/, runs: true },
+    // Plain http from another address than this machine's own.
+    { what: 'an insecure page', hide: '', insecure: true, says: /^The sound needs a secure page \(https, or http from localhost or 127\.0\.0\.1\)/, runs: true },
   ];
+  const address = Object.values(networkInterfaces()).flat().find((a) => a.family === 'IPv4' && !a.internal)?.address;
+  if (address) insecure = await harness.serve(buildDir, address);
   for (const c of cases) {
+    if (c.insecure && !insecure) {
+      console.log(`# ${c.what}: this machine has no address but its loopback one; case left out`);
+      continue;
+    }
     // A context of its own: no click on this site before, which the browser
     // would remember as leave to play sound.
-    const page = await open('?size=320x240&windowed=1' + (c.query || ''), { beforeScripts: c.hide, fresh: true });
+    const page = await open('?size=320x240&windowed=1' + (c.query || ''), { beforeScripts: c.hide, fresh: true, base: c.insecure ? insecure.url : undefined });
     if (!c.query && c.runs) {
       await page.waitForFunction(() => !document.getElementById('demo').disabled);
       await page.click('#demo');

@@ -17,8 +17,8 @@ const TYPES = {
   '.png': 'image/png',
 };
 
-// Serves the files of `root` (GET only) on 127.0.0.1 at a free port.
-export async function serve(root) {
+// Serves the files of `root` (GET only) on 127.0.0.1 (or `host`) at a free port.
+export async function serve(root, host = '127.0.0.1') {
   const server = createServer(async (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
     const file = join(root, path.endsWith('/') ? path + 'index.html' : path);
@@ -31,14 +31,14 @@ export async function serve(root) {
       res.end('not found');
     }
   });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  await new Promise((done) => server.listen(0, host, done));
   // Closing also drops the connections a browser keeps open, which would
   // otherwise hold the server up.
   const close = () => new Promise((done) => {
     server.close(done);
     server.closeAllConnections();
   });
-  return { url: `http://127.0.0.1:${server.address().port}/`, close };
+  return { url: `http://${host}:${server.address().port}/`, close };
 }
 
 // Debian's Chromium: TARNIS_CHROMIUM, else the first of its names on PATH.
@@ -87,6 +87,7 @@ export async function state(page) {
       const audio = t.webPlatform.audioContext();
       return { phase: t._web_phase(), nowMs: t._web_now_ms(), frames: t.webPlatform.presentedFrames(),
                audio: audio ? audio.state : null, ringFirstFrame: t.webPlatform.ringFirstFrame(),
+               ringFrames: t.webPlatform.ringFrames(), playedBytes: t.webPlatform.wavePosition(),
                ended: t.webPlatform.ended };
     })()`,
     awaitPromise: true, returnByValue: true, userGesture: false,
