@@ -6,8 +6,9 @@
 #   deb_test.sh lint OUT_DIR ARCH
 #       lintian with no error and no warning beyond those overridden beside
 #       the packaging, the desktop entry through desktop-file-validate, the
-#       metainfo through appstreamcli, the control fields, and exactly the
-#       files the package must hold, its programs built for ARCH
+#       metainfo through appstreamcli, the control fields (and, for amd64, the
+#       player's --version), and exactly the files the package must hold, its
+#       programs built for ARCH and stripped, its icons at their sizes
 #   deb_test.sh man OUT_DIR
 #       every option that a program of the unpacked amd64 package names in
 #       its --help is described on the man page the package carries for it
@@ -85,6 +86,11 @@ lint)
     readelf -h "$work/root/usr/bin/$p" | grep -q "Machine:.*$machine" || fail "usr/bin/$p is not a $arch program"
     [ -z "$(readelf -S "$work/root/usr/bin/$p" | grep -E '\.symtab|\.debug')" ] || fail "usr/bin/$p is not stripped"
   done
+  # The player's --version and the package's Version come from the same line.
+  if [ "$arch" = amd64 ]; then
+    got=$("$work/root/usr/bin/tarnis" --version) || fail "tarnis --version failed"
+    [ "$got" = "tarnis $version" ] || fail "tarnis --version says '$got', the package is $version"
+  fi
   for s in 16 22 24 32 48 64 128 256; do
     got=$(identify -format '%wx%h' "$work/root/usr/share/icons/hicolor/${s}x$s/apps/org.tarnis.Tarnis.png") ||
       fail "the ${s}x$s icon is not a picture"
