@@ -54,9 +54,17 @@ dialog_picture() {
   "$@" >"$work/out" 2>&1 &
   show_pid=$!
   dialog=$(wait_window "$DIALOG_NAME" 60) || fail "$tag: no setup dialog"
-  # The first frames of the dialog may still be drawing; take a settled one.
-  sleep 1
+  # The first frames may still be laying the dialog out (slowly, under
+  # qemu on a busy machine): the picture once two captures in a row agree.
+  local end=$((SECONDS + 30))
   import -window "$dialog" "$work/$tag.png" || fail "$tag: cannot capture the dialog"
+  while :; do
+    sleep 0.3
+    import -window "$dialog" "$work/again.png" || fail "$tag: cannot capture the dialog"
+    [ "$(compare -metric AE "$work/$tag.png" "$work/again.png" null: 2>&1)" = 0 ] && break
+    [ $SECONDS -lt $end ] || fail "$tag: the dialog's picture does not settle"
+    mv "$work/again.png" "$work/$tag.png"
+  done
   geometry "$dialog" >"$work/${tag}_geometry"
   echo "$dialog" >"$work/${tag}_window"
 }
