@@ -1,8 +1,9 @@
 # The browser build (tools/build-web.sh writes it to build-web/ in the
 # source tree; ./test makes it before the tests run): its capture under node
-# against the round-to-nearest golden digests, and the page in Chromium.
-# Each test reports itself skipped (77) where node, Chromium, puppeteer-core
-# or the build is missing.
+# against the round-to-nearest golden digests, the page in Chromium, and the
+# release zip (tools/release/web-zip.sh) unpacked and opened from disk.
+# Each test reports itself skipped (77) where node, Chromium, puppeteer-core,
+# emscripten or the build is missing.
 set(web_build_dir ${CMAKE_SOURCE_DIR}/build-web)
 set(web_golden ${CMAKE_CURRENT_LIST_DIR}/../golden/show_320x240_nearest.digests)
 add_test(NAME web_browser
