@@ -3,7 +3,8 @@
 // some of the platforms the program is built for can miss a wake-up where
 // the system has no native wait on an address (the waiting thread then
 // sleeps forever), so a waiter spins a little and then blocks on a mutex and
-// a condition variable, which every platform has right. A word that threads
+// a condition variable, which every platform has right. A change wakes
+// through the system only when a waiter has blocked. A word that threads
 // may still wait on when the process ends must never be destroyed.
 #pragma once
 #include <atomic>
@@ -11,33 +12,56 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/simd.h"
+
+#if TARNIS_SSE2
+#include <emmintrin.h>
+#endif
+
 struct WaitWord {
   std::atomic<uint32_t> value{0};
+  // Threads blocked (or about to block) on the condition variable: a wake
+  // with none asks nothing of the system.
+  std::atomic<uint32_t> sleepers{0};
   std::mutex mutex;
   std::condition_variable changed;
 };
 
 inline uint32_t wait_word_get(WaitWord* w) { return w->value.load(std::memory_order_acquire); }
 
-// Wakes every thread waiting on w; call after changing w->value.
+// Wakes every thread waiting on w; call after changing w->value. The change
+// and the look at the sleepers are ordered against a waiter's count and its
+// look at the value (all sequentially consistent), so either the waiter sees
+// the new value or the waker sees the waiter.
 inline void wait_word_wake(WaitWord* w) {
+  if (w->sleepers.load(std::memory_order_seq_cst) == 0) return;
   { std::lock_guard<std::mutex> lock(w->mutex); }
   w->changed.notify_all();
 }
 
 inline void wait_word_set(WaitWord* w, uint32_t v) {
-  w->value.store(v, std::memory_order_release);
+  w->value.store(v, std::memory_order_seq_cst);
   wait_word_wake(w);
 }
 
+// Looks at the word before a waiter blocks: each after a pause (about 30 ns
+// on the development machine), so a waiter stays up some microseconds, about
+// what blocking and being woken cost the two threads.
+constexpr int WAIT_WORD_SPINS = 256;
+
 // Returns the word's value once it differs from old.
 inline uint32_t wait_word_wait(WaitWord* w, uint32_t old) {
-  for (int spin = 0; spin < 256; ++spin) {
+  for (int spin = 0; spin < WAIT_WORD_SPINS; ++spin) {
     const uint32_t v = w->value.load(std::memory_order_acquire);
     if (v != old) return v;
+#if TARNIS_SSE2
+    _mm_pause();
+#endif
   }
   std::unique_lock<std::mutex> lock(w->mutex);
+  w->sleepers.fetch_add(1, std::memory_order_seq_cst);
   uint32_t v;
-  while ((v = w->value.load(std::memory_order_acquire)) == old) w->changed.wait(lock);
+  while ((v = w->value.load(std::memory_order_seq_cst)) == old) w->changed.wait(lock);
+  w->sleepers.fetch_sub(1, std::memory_order_relaxed);
   return v;
 }

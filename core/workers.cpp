@@ -24,6 +24,10 @@ bool told = false;
 // number); each of those answers the job by counting pending down, and the
 // main thread writes the next job only after pending has reached 0. Workers
 // not taking part are not woken at all: an idle thread costs nothing.
+// A worker that sleeps is woken by a tree: the main thread wakes worker 1,
+// worker id wakes 2 id and 2 id + 1, so no thread makes more than two of
+// the system calls that a wake-up can take, and the last worker is up after
+// a handful of them in a row rather than after all of them.
 struct alignas(64) Turn {
   WaitWord word;
 };
@@ -32,6 +36,7 @@ uint32_t job_number = 0;
 WaitWord& pending = *new WaitWord;
 std::atomic<int32_t> next_task{0};
 int32_t job_tasks = 0;
+int32_t job_threads = 1;  // threads taking part in the job, the main thread included
 int job_rounding = FE_DOWNWARD;
 WorkerTask job_task = nullptr;
 void* job_context = nullptr;
@@ -51,13 +56,14 @@ int worker_body() {
   const int32_t id = static_cast<int32_t>(ready.value.load(std::memory_order_acquire)) + 1;
   WaitWord* own = &turns[id].word;
   uint32_t seen = wait_word_get(own);
-  ready.value.fetch_add(1, std::memory_order_acq_rel);
+  ready.value.fetch_add(1, std::memory_order_seq_cst);
   wait_word_wake(&ready);
   for (;;) {
     seen = wait_word_wait(own, seen);
+    for (int32_t child = 2 * id; child <= 2 * id + 1 && child < job_threads; ++child) wait_word_wake(&turns[child].word);
     if (std::fegetround() != job_rounding) std::fesetround(job_rounding);
     take_tasks();
-    if (pending.value.fetch_sub(1, std::memory_order_acq_rel) == 1) wait_word_wake(&pending);
+    if (pending.value.fetch_sub(1, std::memory_order_seq_cst) == 1) wait_word_wake(&pending);
   }
 }
 
@@ -104,9 +110,11 @@ void workers_begin(int32_t tasks, WorkerTask task, void* context) {
   next_task.store(0, std::memory_order_relaxed);
   if (job_on_caller) return;
   job_rounding = std::fegetround();
+  job_threads = active;
   pending.value.store(static_cast<uint32_t>(active - 1), std::memory_order_relaxed);
   ++job_number;
-  for (int32_t id = 1; id < active; ++id) wait_word_set(&turns[id].word, job_number);
+  for (int32_t id = active - 1; id >= 1; --id) turns[id].word.value.store(job_number, std::memory_order_seq_cst);
+  wait_word_wake(&turns[1].word);
 }
 
 void workers_finish() {
