@@ -127,10 +127,15 @@ void bands_start() {
   entry_count = 0;
   published.value.store(0, std::memory_order_relaxed);
   const int32_t threads = workers_count();
-  // Several bands per thread, taken in turn, even out the uneven cost of
-  // the frame's rows; each band walks the polygons that reach it from their
-  // tops, so the bands are not made much smaller than that.
+  // Two bands per thread, taken in turn, even out the uneven cost of the
+  // frame's rows; every polygon costs each band it reaches its set-up, so
+  // there are no more of them unless a band's pixels would outgrow what a
+  // thread's share of the caches holds while the band's polygons are drawn
+  // over each other.
   int32_t bands = threads * RASTER_BANDS_PER_THREAD;
+  const int64_t frame_bytes = static_cast<int64_t>(viewport.width) * viewport.height * sizeof(PackedPixel);
+  const int64_t by_bytes = (frame_bytes + RASTER_BAND_BYTES - 1) / RASTER_BAND_BYTES;
+  if (by_bytes > bands) bands = static_cast<int32_t>(by_bytes < INT32_MAX ? by_bytes : INT32_MAX);
   const int32_t most = viewport.height / RASTER_BAND_MIN_ROWS;
   if (bands > most) bands = most;
   if (bands < 1) bands = 1;

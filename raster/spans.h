@@ -71,6 +71,8 @@ void raster_bands_end();
 // bytes (at most and by default 4 MiB, about eight times the largest frame's
 // record; tests make it small).
 void raster_bands_record_limit(size_t bytes);
-// Bands per render thread, and the fewest rows a band has.
-constexpr int32_t RASTER_BANDS_PER_THREAD = 8;
+// Bands per render thread at least, and more when a band's pixels would
+// take more than RASTER_BAND_BYTES; the fewest rows a band has.
+constexpr int32_t RASTER_BANDS_PER_THREAD = 2;
+constexpr int64_t RASTER_BAND_BYTES = 2 << 20;
 constexpr int32_t RASTER_BAND_MIN_ROWS = 16;

@@ -92,13 +92,14 @@ TEST(Bands, SeveralThreadsDrawTheSingleThreadFrame) {
 
 // Bands of the fewest rows (an odd height over many threads: 46 bands of 16
 // or 17 rows), with the record drawn whole or in small parts, and the
-// largest frame, whose bands start thousands of rows below a wall's top.
+// largest frame (64 bands by their bytes), whose bands start thousands of
+// rows below a wall's top.
 TEST(Bands, ManyBandsAtAnOddSizeAndTheLargestFrame) {
   struct Case {
     int32_t width, height;
     std::vector<int32_t> times;
     Drawing run;
-  } cases[] = {{1001, 751, {6000, 42000, 90000, 138000, 186000}, {13, SIZE_MAX}},
+  } cases[] = {{1001, 751, {6000, 42000, 90000, 138000, 186000}, {24, SIZE_MAX}},
                {1001, 751, {30000, 102000}, {7, 4096}},
                {7680, 4320, {18000, 66000, 150000}, {8, SIZE_MAX}}};
   for (const Case& c : cases) {
