@@ -52,4 +52,6 @@ add_test(NAME windows.golden_digests
                  ${CMAKE_CURRENT_LIST_DIR}/../golden/check_digests.sh ${CMAKE_CURRENT_LIST_DIR}/../golden/show_320x240.digests)
 list(APPEND windows_cases windows.audio windows.golden_digests)
 set_tests_properties(${windows_cases} PROPERTIES FIXTURES_REQUIRED "windows_wine;windows_zip" RESOURCE_LOCK windows_wine TIMEOUT 120)
+# The sound plays at the device's rate: the whole show, two and a half minutes.
+set_tests_properties(windows.audio PROPERTIES TIMEOUT 240)
 set_tests_properties(windows.zip windows.prefix windows.cleanup ${windows_cases} PROPERTIES LABELS windows)

@@ -8,17 +8,24 @@
 #   golden:     tarnis-capture.exe plays the whole show; its frames and sound
 #               match the golden digests (ARGS: the check script, the file)
 #   dialog:     the dialog, named and centred; "Die" gives 255 (-1); 320x240
-#               windowed opens a client area of that size; Escape gives 0
+#               windowed opens a client area of that size; Right held down
+#               jumps once; Escape gives 0
 #   show:       640x480 windowed without any sound device: the intro picture,
 #               then the lit room; Escape gives 0
 #   fullscreen: a Wine virtual desktop of 800x600: the show takes the screen
 #               at 640x480 in 32 and in 16 bits per pixel, and the desktop is
 #               800x600 again afterwards; on plain Xvfb, which offers no
 #               640x480 mode, fullscreen ends with 2 and says why
-#   audio:      waveOut through an ALSA file device: the recording is the
-#               music tarnis-music renders, sample for sample from its start
-#               (ARGS: tarnis-music)
+#   audio:      waveOut through an ALSA file device paced to the device's
+#               rate: the whole show's sound is the music tarnis-music
+#               renders, sample for sample, and the sound played so far
+#               matches the picture's show time as the 3D short begins and
+#               at the end (ARGS: tarnis-music)
+#   rest:       fullscreen in a virtual desktop: the show rests between
+#               frames, draws nothing behind another program and comes back
+#               on the whole screen
 #   faults:     no ddraw.dll: exit code 2 and a message naming it
+#   cpu:        not a test: tarnis.exe's processor use fullscreen at 640x480
 set -u
 build=$1
 export WINEPREFIX=$2
@@ -145,8 +152,22 @@ dialog() {
   window=$(wait_show_window) || fail "no show window after Demo"
   read -r x y w h < <(geometry "$window")
   [ "$w" -eq 320 ] && [ "$h" -eq 240 ] || fail "client area ${w}x$h, not 320x240"
+  capture_frame "$window" "$work/intro.png"
+  # Right held for two seconds, long enough for the keyboard's auto-repeat
+  # (about 25 a second after half a second), is one jump of 10 s: from the
+  # intro into the 3D short. Every repeat taken as a press would jump past
+  # the end, which ends the show.
+  xdotool mousemove --window "$window" 50 50
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool keydown Right
+  sleep 2
+  xdotool keyup Right
+  sleep 0.5
+  kill -0 "$show_pid" 2>/dev/null || fail "holding Right ended the show: its repeats were taken as presses"
+  import -window "$window" "$work/held.png" || fail "cannot capture the window"
+  room_is_lit "$work/held.png" "Right held"
   escape_ends_show "$window"
-  echo "dialog: centred, Die 255, 320x240 window, Escape 0"
+  echo "dialog: centred, Die 255, 320x240 window, Right held jumps once, Escape 0"
 }
 
 show() {
@@ -240,37 +261,74 @@ fullscreen() {
 audio() {
   local music=$1
   start_xvfb 64 1024x768
-  # ALSA's file plugin records what is played into a raw file; the null
-  # device behind it takes the data as fast as it comes.
+  # ALSA's file plugin pipes what is played into a sink that takes it at the
+  # device's rate, 176 400 bytes (44 100 stereo 16-bit frames) a second of
+  # wall time, and records it; the null device behind it takes the data as
+  # it comes. The sink's byte count is then the sound played so far, as a
+  # real device would play it.
   mkdir -p "$work/home"
+  cat >"$work/sink.py" <<'SINK'
+import os, sys, time
+out = open(sys.argv[1], "wb", buffering=0)
+rate = 176400
+taken = 0
+began = None
+while True:
+    data = os.read(0, 4096)
+    if not data:
+        break
+    if began is None:
+        began = time.monotonic()
+    out.write(data)
+    taken += len(data)
+    # The next read waits until the device would have played what came.
+    wait = began + taken / rate - time.monotonic()
+    if wait > 0:
+        time.sleep(wait)
+SINK
   cat >"$work/home/.asoundrc" <<ASOUND
 pcm.!default {
   type file
   slave.pcm "null"
-  file "$work/sound.raw"
+  file "|python3 $work/sink.py $work/sound.raw"
   format "raw"
 }
 ASOUND
   HOME=$work/home WINEDLLOVERRIDES="$quiet_overrides;winepulse.drv,wineoss.drv=" start_show
   answer_dialog windowed small
-  local window
+  local window began first_room=0 played_at_room played_at_end
   window=$(wait_show_window) || fail "no show window after Demo"
-  # Three seconds of sound, the first two mixed before the show began.
-  local end=$((SECONDS + 20))
-  while [ "$(stat -c %s "$work/sound.raw" 2>/dev/null || echo 0)" -lt 529200 ]; do
-    [ $SECONDS -le $end ] || fail "the device recorded $(stat -c %s "$work/sound.raw" 2>/dev/null || echo no) bytes"
-    sleep 0.1
+  began=$SECONDS
+  # Two moments where the picture tells its show time: the first frame of
+  # the 3D short (the intro ends at 8 s) and the end of the show (143.7 s).
+  while [ $((SECONDS - began)) -lt 20 ]; do
+    import -window "$window" "$work/look.png" 2>/dev/null || continue
+    played_at_room=$(stat -c %s "$work/sound.raw" 2>/dev/null || echo 0)
+    # The intro's picture sits in the lower half on black; the room fills
+    # the frame from its top.
+    if [ "$(max_in "$work/look.png" 320x60+0+0)" != "0" ]; then first_room=1; break; fi
   done
-  press_escape "$window"
-  wait_exit 2 || fail "Escape did not end the show"
+  [ "$first_room" -eq 1 ] || fail "no 3D short within 20 s"
+  wait_exit 160 || fail "the show did not end within 160 s"
+  played_at_end=$(stat -c %s "$work/sound.raw" 2>/dev/null || echo 0)
   [ "$code" -eq 0 ] || fail "the show ended with $code"
-  "$music" --seconds 3 "$work/music.wav" >/dev/null || fail "tarnis-music failed"
-  # The WAV's data starts at byte 44; compare the first three seconds.
-  tail -c +45 "$work/music.wav" | head -c 529200 >"$work/expected.raw"
-  head -c 529200 "$work/sound.raw" >"$work/got.raw"
-  cmp "$work/expected.raw" "$work/got.raw" >"$work/cmp" ||
+  # The sink reads a little behind what the device took (the pipe holds a
+  # third of a second), and a look at the window takes its time.
+  awk -v b="$played_at_room" 'BEGIN { s = b / 176400; exit !(s > 7.4 && s < 8.4) }' ||
+    fail "the 3D short began with $played_at_room bytes of sound played ($(awk -v b="$played_at_room" 'BEGIN{print b / 176400}') s), not 8 s"
+  awk -v b="$played_at_end" 'BEGIN { s = b / 176400; exit !(s > 143.1 && s < 144.1) }' ||
+    fail "the show ended with $played_at_end bytes of sound played ($(awk -v b="$played_at_end" 'BEGIN{print b / 176400}') s), not 143.7 s"
+  # The whole show's sound, sample for sample (the WAV's data starts at byte 44).
+  "$music" --seconds 143.7 "$work/music.wav" >/dev/null || fail "tarnis-music failed"
+  local bytes
+  tail -c +45 "$work/music.wav" >"$work/expected.raw"
+  bytes=$(stat -c %s "$work/expected.raw")
+  [ "$played_at_end" -ge "$bytes" ] || bytes=$played_at_end
+  head -c "$bytes" "$work/expected.raw" >"$work/expected.cut"
+  head -c "$bytes" "$work/sound.raw" >"$work/got.raw"
+  cmp "$work/expected.cut" "$work/got.raw" >"$work/cmp" ||
     fail "the recorded sound differs from tarnis-music's: $(cat "$work/cmp")"
-  echo "audio: the first 3 s through waveOut equal tarnis-music's, sample for sample"
+  echo "audio: $bytes bytes through waveOut at the device's rate equal tarnis-music's; played $(awk -v b="$played_at_room" 'BEGIN{print b / 176400}') s as the 3D short began, $(awk -v b="$played_at_end" 'BEGIN{print b / 176400}') s at the end"
 }
 
 faults() {
