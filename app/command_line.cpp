@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -25,15 +26,16 @@ const char* const command_line_usage =
     "  --mute           without sound (M switches it on)\n"
     "  --start SECONDS  start at that show time; 0 is the intro's first frame\n"
     "  --unthrottled    frames back to back instead of once per screen refresh\n"
-    "  --help           this text\n"
+    "  --help, -h       this text\n"
     "  --version        the program's version\n"
     "\n"
     "Keys: Space pauses and resumes, Left and Right jump 10 s back and forward,\n"
     "Home starts over, M switches the sound off and on, Escape ends the show.\n"
     "\n"
     "Exit codes: 0 the show ended (by itself, Escape or closing the window), 2 no display,\n"
-    "3 not enough memory, 4 a frame size the show does not render at, 64 a bad command line,\n"
-    "255 Die or Escape in the setup dialog.\n";
+    "3 not enough memory, 4 the desktop's own size is outside the sizes the show renders at\n"
+    "(--size desktop), 64 a bad command line, 74 this text or the version could not be written,\n"
+    "130 and 143 ended by SIGINT and SIGTERM, 255 Die or Escape in the setup dialog.\n";
 
 namespace {
 
@@ -49,6 +51,19 @@ namespace {
   plat_exit(EXIT_USAGE);
 }
 
+// The text asked for, then the end: 0 once it is out, EXIT_NO_OUTPUT with a
+// line on standard error when it could not be written.
+[[noreturn]] void show_and_exit(const char* text) {
+  errno = 0;
+  if (plat_show_text(text)) plat_exit(0);
+  const int error = errno;
+  char line[200];
+  std::snprintf(line, sizeof line, "tarnis: cannot write to standard output%s%s", error ? ": " : "",
+                error ? std::strerror(error) : "");
+  plat_show_failure(line);
+  plat_exit(EXIT_NO_OUTPUT);
+}
+
 }  // namespace
 
 void app_command_line(int argc, char** argv) {
@@ -62,11 +77,9 @@ void app_command_line(int argc, char** argv) {
     };
     char why[200] = "";
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-      plat_show_text(command_line_usage);
-      plat_exit(0);
+      show_and_exit(command_line_usage);
     } else if (std::strcmp(a, "--version") == 0) {
-      plat_show_text("tarnis " TARNIS_VERSION "\n");
-      plat_exit(0);
+      show_and_exit("tarnis " TARNIS_VERSION "\n");
     } else if (std::strcmp(a, "--size") == 0) {
       if (!options_parse_size(value(), &o, why, sizeof why)) refuse("--size: %s", why);
       size_given = true;

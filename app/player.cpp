@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/options.h"
+#include "app/startup.h"
 #include "app/timeline.h"
 #include "core/clock.h"
 #include "core/workers.h"
@@ -204,7 +205,7 @@ bool player_frame() {
     // then; the held frame is shown again only where the system lost it.
     plat_sleep_ms(PLAYER_PAUSED_SLEEP_MS);
     dd_idle(viewport.frame_buffer, &display_desc, channel_lut);
-    if (quit_requested) plat_exit(0);
+    if (quit_requested) app_quit(0);
   } else if (!timeline_step()) {
     ended = true;
     return false;
@@ -224,5 +225,5 @@ void player_run() {
   player_begin();
   while (player_frame()) {
   }
-  plat_exit(0);
+  app_quit(0);
 }

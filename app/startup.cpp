@@ -34,19 +34,24 @@ void set_number_mode() {
 
 [[noreturn]] void display_failed() {
   char text[512];
+  int code = EXIT_NO_DISPLAY;
   if (!plat_display_init()) {
     std::snprintf(text, sizeof(text), "tarnis: no display available (%s); the show needs a graphical desktop",
                   plat_display_error());
   } else {
+    // A display that ran out of memory is the machine's shortage, the same
+    // as the working memory's.
+    const bool memory = plat_display_short_of_memory();
+    if (memory) code = EXIT_NO_MEMORY;
     const char* detail = plat_display_error();
-    std::snprintf(text, sizeof(text), "tarnis: cannot open the display at %dx%d %s: %s%s%s", display_desc.width,
-                  display_desc.height, windowed ? "in a window" : "fullscreen", dd_failure, detail[0] ? "; " : "",
-                  detail);
+    std::snprintf(text, sizeof(text), "tarnis: %s the display at %dx%d %s: %s%s%s",
+                  memory ? "not enough memory to open" : "cannot open", display_desc.width, display_desc.height,
+                  windowed ? "in a window" : "fullscreen", dd_failure, detail[0] ? "; " : "", detail);
   }
   plat_show_failure(text);
   // Nothing stays reserved for a show that cannot be seen.
   if (arena_base()) arena_shutdown();
-  plat_exit(EXIT_NO_DISPLAY);
+  plat_exit(code);
 }
 
 // The frame size from the options (the dialog is not shown): a size given
@@ -123,8 +128,13 @@ void app_start() {
   music_start_at(music_frame_at_ms(show_options.start_ms), !show_options.mute);
 }
 
+void app_quit(int code) {
+  const int32_t signal = plat_end_signal();
+  plat_exit(signal > 0 ? EXIT_SIGNAL + signal : code);
+}
+
 void app_main() {
-  if (!app_choose()) plat_exit(EXIT_DIE);
+  if (!app_choose()) app_quit(EXIT_DIE);
   app_start();
   player_run();
 }

@@ -6,9 +6,11 @@
 // Exit codes besides 0 (show over, Escape, window closed).
 constexpr int EXIT_DIE = -1;         // the viewer chose "Die"
 constexpr int EXIT_NO_DISPLAY = 2;   // the display could not be opened
-constexpr int EXIT_NO_MEMORY = 3;    // the working memory could not be reserved
-constexpr int EXIT_BAD_SIZE = 4;     // the frame size is outside the range the show renders at
+constexpr int EXIT_NO_MEMORY = 3;    // not enough memory for the frame size, wherever it ran short
+constexpr int EXIT_BAD_SIZE = 4;     // the desktop's own size is outside the range the show renders at
 constexpr int EXIT_USAGE = 64;       // the command line cannot be understood (as sysexits' EX_USAGE)
+constexpr int EXIT_NO_OUTPUT = 74;   // the text asked for could not be written (as sysexits' EX_IOERR)
+constexpr int EXIT_SIGNAL = 128;     // plus the signal that asked the program to end (SIGINT 130, SIGTERM 143)
 
 #include <cstdint>
 
@@ -27,6 +29,11 @@ extern int32_t show_numbers;
 // The process entry of the show: app_choose, app_start, player_run. Ends
 // the process, never returns.
 [[noreturn]] void app_main();
+
+// Ends the process as the show ends: with `code`, or with EXIT_SIGNAL + the
+// signal when the system asked the program to end by one (plat_end_signal),
+// so that a script can tell that from the show's own end.
+[[noreturn]] void app_quit(int code);
 
 // The two halves of the start-up, for a host that asks for the choices its
 // own way and runs the frames itself (timeline_begin, then timeline_step):

@@ -1,5 +1,6 @@
 #include "app/timeline.h"
 
+#include "app/startup.h"
 #include "core/clock.h"
 #include "display/display.h"
 #include "display/framebuffer.h"
@@ -109,7 +110,7 @@ int app_end_frame() {
   const int32_t drawn_ms = demo_clock.now_ms;
   demo_clock.now_ms = clock_reading();
   dd_update(viewport.frame_buffer, &display_desc, channel_lut);
-  if (quit_requested) plat_exit(0);
+  if (quit_requested) app_quit(0);
   timeline_frame_work_ms = static_cast<int32_t>(plat_ticks_ms() - frame_began);
   // Paced, the next frame waits for its place on the refresh grid and takes
   // its time from the clock then, so that it is shown at about the time it

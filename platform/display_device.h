@@ -53,6 +53,9 @@ struct PlatEvent {
 bool plat_display_init();
 // Text of the last display failure (never null, may be empty).
 const char* plat_display_error();
+// True once a refusal of the display device (a window, a surface, a mode)
+// came from a shortage of memory.
+bool plat_display_short_of_memory();
 
 // The desktop's own size in pixels (its current mode on the screen a
 // fullscreen window covers), after plat_display_init. False when the system

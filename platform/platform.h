@@ -18,8 +18,16 @@ void plat_sleep_ms(uint32_t ms);
 void plat_show_failure(const char* text);
 // Shows text the viewer asked for (the usage, the version): on the standard
 // output stream, and in a message box where a program started from the
-// desktop has none to read.
-void plat_show_text(const char* text);
+// desktop has none to read. False when the text could not be written (a
+// standard output that is full or closed); errno then tells why.
+bool plat_show_text(const char* text);
+// The signal by which the system asked the program to end (SIGINT 2 or
+// SIGTERM 15) once one has come; 0 until then, and on systems that send
+// none. After one, the display reports its close command (PLAT_EVENT_CLOSE)
+// and the setup dialog closes, so that the show ends by its usual path. A
+// signal the program was started with ignored (a script's background job
+// ignores SIGINT) stays ignored.
+int32_t plat_end_signal();
 // Zero-filled memory that is never freed (or null when the system refuses).
 void* plat_alloc_zeroed(size_t bytes);
 // The working memory's one large block, zero-filled (or null when the system

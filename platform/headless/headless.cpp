@@ -25,6 +25,7 @@ std::atomic<bool> wave_is_lost{false};
 HeadlessExitHandler exit_handler = nullptr;
 std::atomic<int32_t> cpu_count{0};
 std::atomic<int32_t> threads_allowed{-1};
+std::atomic<int32_t> end_signal{0};
 }  // namespace
 
 void headless_set_ticks(uint32_t ms) { ticks = ms; }
@@ -42,6 +43,7 @@ void headless_wave_lose() {
 void headless_set_exit_handler(HeadlessExitHandler handler) { exit_handler = handler; }
 void headless_set_cpu_count(int32_t count) { cpu_count = count; }
 void headless_allow_threads(int32_t count) { threads_allowed = count; }
+void headless_send_end_signal(int32_t signal) { end_signal = signal; }
 
 uint32_t plat_ticks_ms() { return ticks; }
 
@@ -72,7 +74,9 @@ void plat_free_large(void* block, size_t bytes) { large_block_free(block, bytes)
 
 void plat_show_failure(const char* text) { console_show_failure(text); }
 
-void plat_show_text(const char* text) { console_show_text(text); }
+bool plat_show_text(const char* text) { return console_show_text(text); }
+
+int32_t plat_end_signal() { return end_signal; }
 
 bool plat_thread_start(int (*body)(), bool /*time_critical*/) {
   if (!threads_ok) return false;

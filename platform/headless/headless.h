@@ -30,6 +30,10 @@ void headless_set_cpu_count(int32_t count);
 // (default -1: no limit).
 void headless_allow_threads(int32_t count);
 
+// plat_end_signal reports this signal from now on (0 takes it back); the
+// headless display then reports its close command once.
+void headless_send_end_signal(int32_t signal);
+
 // plat_exit: when a handler is set it is called instead of ending the process
 // (it must not return; tests throw or longjmp out of it).
 using HeadlessExitHandler = void (*)(int code);

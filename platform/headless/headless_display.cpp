@@ -1,5 +1,6 @@
 // Headless display device: everything in memory.
 #include "platform/headless/headless_display.h"
+#include "platform/platform.h"
 
 #include <cstring>
 #include <deque>
@@ -32,6 +33,8 @@ struct Device {
   bool surface_shown = false;
   std::vector<uint8_t> blank;  // before the first frame shown
   bool locked = false;
+  bool short_of_memory = false;
+  bool told_end_signal = false;
 };
 
 Device dev;
@@ -51,6 +54,7 @@ bool make_surface(int32_t width, int32_t height) {
     dev.surface.assign(static_cast<size_t>(pitch) * height, 0xCD);
   } catch (const std::bad_alloc&) {
     dev.surface = std::vector<uint8_t>();
+    dev.short_of_memory = true;
     return false;
   }
   dev.state.surface_width = width;
@@ -73,6 +77,7 @@ bool keep_shown_frame() {
     try {
       dev.shown.assign(dev.surface.size(), 0xCD);
     } catch (const std::bad_alloc&) {
+      dev.short_of_memory = true;
       return false;
     }
   }
@@ -116,6 +121,8 @@ const uint8_t* headless_display_shown() {
 }
 
 bool plat_display_init() { return dev.available; }
+
+bool plat_display_short_of_memory() { return dev.short_of_memory; }
 
 bool plat_desktop_size(int32_t* width, int32_t* height) {
   if (!dev.available || dev.desktop_width <= 0 || dev.desktop_height <= 0) return false;
@@ -223,6 +230,11 @@ void plat_blit_window() {
 }
 
 bool plat_next_event(PlatEvent* out) {
+  if (plat_end_signal() != 0 && !dev.told_end_signal) {
+    dev.told_end_signal = true;
+    *out = PlatEvent{PLAT_EVENT_CLOSE, 0, 0};
+    return true;
+  }
   if (dev.events.empty() && dev.event_hook) dev.event_hook();
   if (dev.events.empty()) return false;
   *out = dev.events.front();

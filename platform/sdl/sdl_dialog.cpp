@@ -26,6 +26,7 @@ struct PlatDialog {
   std::vector<int32_t> selection;               // per control (combo boxes)
   std::vector<PlatDialogMessage> queue;
   bool popup_open;  // a combo box's list was open in the last frame
+  bool told_end_signal;
 };
 
 namespace {
@@ -239,6 +240,7 @@ void plat_dialog_show_topmost(PlatDialog* d, int32_t x, int32_t y) {
 
 bool plat_dialog_peek(PlatDialog* d, PlatDialogMessage* out) {
   ImGui::SetCurrentContext(d->imgui);
+  if (sdl_end_signal_news(&d->told_end_signal)) post(d, PLAT_DLG_CLOSE, 0);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     ImGui_ImplSDL2_ProcessEvent(&e);

@@ -46,7 +46,12 @@ constexpr NamedLayout named_layouts[] = {
     {"x1r5g5b5", SDL_PIXELFORMAT_RGB555},
 };
 
+bool short_of_memory = false;
+bool told_end_signal = false;
+
 void set_error(const char* what) {
+  // SDL tells a failed allocation by this text alone.
+  if (std::strcmp(SDL_GetError(), "Out of memory") == 0) short_of_memory = true;
   std::snprintf(error_text, sizeof(error_text), "%s: %s", what, SDL_GetError());
   sdl_video_set_error(error_text);
 }
@@ -144,6 +149,8 @@ bool plat_display_init() {
 }
 
 const char* plat_display_error() { return sdl_video_error(); }
+
+bool plat_display_short_of_memory() { return short_of_memory; }
 
 bool plat_desktop_size(int32_t* width, int32_t* height) {
   SDL_DisplayMode desktop{};
@@ -284,6 +291,10 @@ void plat_flip() { show_drawing_surface(true); }
 void plat_blit_window() { show_drawing_surface(false); }
 
 bool plat_next_event(PlatEvent* out) {
+  if (sdl_end_signal_news(&told_end_signal)) {
+    *out = PlatEvent{PLAT_EVENT_CLOSE, 0, 0};
+    return true;
+  }
   if (activation_pending) {
     activation_pending = false;
     *out = PlatEvent{PLAT_EVENT_ACTIVATE, 0, 1};

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "platform/console_text.h"
 #include "platform/large_block.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_video.h"
 
 uint32_t plat_ticks_ms() { return static_cast<uint32_t>(SDL_GetTicks64()); }
 
@@ -31,7 +33,32 @@ void plat_free_large(void* block, size_t bytes) { large_block_free(block, bytes)
 
 void plat_show_failure(const char* text) { console_show_failure(text); }
 
-void plat_show_text(const char* text) { console_show_text(text); }
+bool plat_show_text(const char* text) { return console_show_text(text); }
+
+namespace {
+volatile std::sig_atomic_t end_signal = 0;
+extern "C" void on_end_signal(int signal) { end_signal = signal; }
+}  // namespace
+
+// The program's own handlers instead of SDL's, which would only queue a quit
+// event and so end the show as if its window had been closed.
+void sdl_catch_end_signals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction old{};
+    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action{};
+    action.sa_handler = on_end_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+int32_t plat_end_signal() { return end_signal; }
 
 namespace {
 
@@ -136,6 +163,7 @@ bool plat_wave_open(int rate, int channels, int bits) {
   if (wave_device) return true;
   if (bits != 16 && bits != 8) return false;
   if (!wave_audio_started) {
+    sdl_catch_end_signals();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     wave_audio_started = true;
   }

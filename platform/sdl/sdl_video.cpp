@@ -19,6 +19,7 @@ bool sdl_video_start() {
   // and the GL driver would add tens of megabytes to the process for good.
   // The environment variable of the same name still overrides this.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  sdl_catch_end_signals();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::snprintf(video_error, sizeof(video_error), "%s", SDL_GetError());
     return false;

@@ -36,12 +36,16 @@ struct Surface {
   bool chain = false;  // fullscreen: the drawing surface exists
 };
 Surface surface;
+bool short_of_memory = false;
 
 bool make_surface(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return false;
   std::free(surface.pixels);
   surface.pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
-  if (!surface.pixels) return false;
+  if (!surface.pixels) {
+    short_of_memory = true;
+    return false;
+  }
   surface.width = width;
   surface.height = height;
   return true;
@@ -54,6 +58,8 @@ void show_surface() {
 }  // namespace
 
 bool plat_display_init() { return js_display_ready() != 0; }
+
+bool plat_display_short_of_memory() { return short_of_memory; }
 
 const char* plat_display_error() {
   return js_display_ready() ? "the page refused the canvas" : "the page has no canvas to draw on";

@@ -50,10 +50,13 @@ void plat_show_failure(const char* text) {
   js_show_failure(text);
 }
 
-void plat_show_text(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+bool plat_show_text(const char* text) {
+  const bool put = std::fputs(text, stdout) >= 0;
+  return std::fflush(stdout) == 0 && put;
 }
+
+// A page is closed, not signalled.
+int32_t plat_end_signal() { return 0; }
 
 void* plat_alloc_zeroed(size_t bytes) { return std::calloc(bytes ? bytes : 1, 1); }
 

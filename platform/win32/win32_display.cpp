@@ -56,7 +56,14 @@ bool pop_event(PlatEvent* out) {
   return true;
 }
 
+bool short_of_memory = false;
+
 void set_error(const char* what, HRESULT hr) {
+  // DirectDraw's codes for a shortage of memory, or the system's (from GetLastError).
+  if (hr == DDERR_OUTOFMEMORY || hr == DDERR_OUTOFVIDEOMEMORY || hr == ERROR_NOT_ENOUGH_MEMORY ||
+      hr == ERROR_OUTOFMEMORY) {
+    short_of_memory = true;
+  }
   std::snprintf(error_text, sizeof(error_text), "%s (error 0x%08lx)", what, static_cast<unsigned long>(hr));
 }
 
@@ -173,6 +180,8 @@ bool plat_display_init() {
 }
 
 const char* plat_display_error() { return error_text; }
+
+bool plat_display_short_of_memory() { return short_of_memory; }
 
 bool plat_desktop_size(int32_t* width, int32_t* height) {
   // The primary screen's current mode, in pixels.

@@ -60,14 +60,19 @@ void plat_show_failure(const char* text) {
   }
 }
 
-void plat_show_text(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+bool plat_show_text(const char* text) {
+  const bool put = std::fputs(text, stdout) >= 0;
+  const bool flushed = std::fflush(stdout) == 0;
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) {
     MessageBoxA(nullptr, text, "Tarnis", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+    return true;
   }
+  return put && flushed && !std::ferror(stdout);
 }
+
+// The window's close command is the system's only request to end.
+int32_t plat_end_signal() { return 0; }
 
 namespace {
 

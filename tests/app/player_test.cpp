@@ -103,6 +103,7 @@ class PlayerTest : public testing::Test {
     headless_set_ticks(777);
     headless_wave_available(true);
     headless_wave_set_position(0);
+    headless_send_end_signal(0);
     arena_shutdown();
     quit_requested = 0;
     app_active = 0;
@@ -125,6 +126,7 @@ class PlayerTest : public testing::Test {
   }
   void TearDown() override {
     headless_sleep_advances_clock(false);
+    headless_send_end_signal(0);
     if (current_song) wave_stop(current_song);
     headless_set_exit_handler(nullptr);
     headless_display_set_frame_hook(nullptr);
@@ -191,6 +193,35 @@ TEST_F(PlayerTest, ArrowsJumpTenSecondsAndHomeStartsOver) {
       {0, 600}, {0, 600}, {0, 0},   {0, 0},      {1, 3000}, {0, 0},   {0, 0}};
   EXPECT_EQ(got, want);
   EXPECT_TRUE(device_plays_from(stream, 0, 20000));
+}
+
+// SIGINT and SIGTERM end the show by the close command, with 128 + the
+// signal as the exit code, playing or paused.
+TEST_F(PlayerTest, AnEndSignalEndsTheShowWithItsOwnCode) {
+  struct Case {
+    int32_t signal;
+    bool paused;
+    int code;
+  };
+  for (const Case c : {Case{15, false, 143}, Case{2, true, 130}}) {
+    SCOPED_TRACE(c.signal);
+    SetUp();
+    static Case now;
+    now = c;
+    // Escape, should the signal go unheard, ends the show with 0.
+    script = [](size_t i) {
+      if (i == 2 && now.paused) press(PLAT_KEY_SPACE);
+      if (i == 2 && !now.paused) headless_send_end_signal(now.signal);
+      if (i == 10) press(PLAT_KEY_ESCAPE);
+    };
+    look_script = [](int look) {
+      if (look == 2) headless_send_end_signal(now.signal);
+      if (look == 10) press(PLAT_KEY_ESCAPE);
+    };
+    EXPECT_EQ(run(), c.code);
+    // The frame after the one the signal came with is the last.
+    EXPECT_EQ(shown.size(), 4u);
+  }
 }
 
 TEST_F(PlayerTest, AJumpPastTheEndEndsTheShowAsItsEndWould) {

@@ -18,8 +18,10 @@ if(TARGET tarnis AND TARNIS_XVFB AND TARNIS_XDOTOOL AND TARNIS_XWININFO AND TARN
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> audio)
   add_test(NAME e2e.player
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> player)
+  add_test(NAME e2e.exit_codes
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:tarnis> exits)
   set_tests_properties(e2e.dialog_and_window e2e.every_layout e2e.fullscreen e2e.audio e2e.whole_show_window
-                       e2e.player PROPERTIES TIMEOUT 180 LABELS e2e)
+                       e2e.player e2e.exit_codes PROPERTIES TIMEOUT 180 LABELS e2e)
 else()
   message(WARNING "Xvfb, xdotool, xwininfo, ImageMagick or sox missing: the end-to-end tests are not registered")
 endif()

@@ -23,6 +23,12 @@
 #            and back in, no click) and resumes both; Right in the end
 #            pictures ends the show with 0; a sound device that fails is
 #            told once and the show goes on.
+#   exits:   SIGTERM and SIGINT, their default disposition restored, end the
+#            program with 143 and 130, in the dialog, during the show and
+#            paused; a SIGINT the program was started with ignored (as a
+#            script's background job is) leaves the show running; a frame
+#            the display has no memory for ends it with 3, as the working
+#            memory's shortage does.
 set -u
 tarnis=$1
 mode=${2:-basic}
@@ -49,7 +55,7 @@ if [ "$mode" = fullscreen ]; then screen_w=1280 screen_h=720; fi
 # Each mode has a display number of its own.
 case $mode in
   basic) display=91 ;; layouts) display=92 ;; fullscreen) display=93 ;; audio) display=94 ;; show) display=95 ;;
-  player) display=96 ;; *) display=99 ;;
+  player) display=96 ;; exits) display=97 ;; *) display=99 ;;
 esac
 start_xvfb $display ${screen_w}x${screen_h}
 
@@ -326,7 +332,51 @@ PY
   echo "player: --help, --version, refusals with 64, window at once, pause still, shown again when uncovered and resumed, fades at the pause, Right ends the end pictures, a failing device told once"
 }
 
+exits() {
+  local where sig want
+  for c in "dialog TERM 143" "show INT 130" "show TERM 143" "paused INT 130"; do
+    read -r where sig want <<<"$c"
+    # env restores the default disposition: a background job of a script
+    # starts with SIGINT ignored.
+    if [ "$where" = dialog ]; then
+      env --default-signal=INT "$tarnis" >"$work/out" 2>&1 &
+      show_pid=$!
+      wait_window "$DIALOG_NAME" 20 >/dev/null || fail "no setup dialog"
+    else
+      env --default-signal=INT "$tarnis" --size 320x240 --windowed --start 20 >"$work/out" 2>&1 &
+      show_pid=$!
+      window=$(wait_window "$SHOW_NAME" 20) || fail "no show window"
+      sleep 0.3
+      if [ "$where" = paused ]; then
+        press_key "$window" space
+        sleep 0.3
+      fi
+    fi
+    kill -s "$sig" "$show_pid"
+    wait_exit 5 || fail "SIG$sig did not end the program in the $where"
+    [ "$code" -eq "$want" ] || fail "SIG$sig in the $where ended the program with $code, not $want"
+  done
+  # Started with SIGINT ignored, the show keeps it ignored.
+  (trap '' INT; exec "$tarnis" --size 320x240 --windowed --start 20) >"$work/out" 2>&1 &
+  show_pid=$!
+  window=$(wait_window "$SHOW_NAME" 20) || fail "no show window"
+  kill -s INT "$show_pid"
+  sleep 0.5
+  kill -0 "$show_pid" 2>/dev/null || fail "an ignored SIGINT ended the show"
+  press_escape "$window"
+  wait_exit 2 || fail "Escape did not end the show"
+  [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
+  # 400 MB of address space hold the working memory of a 7680x4320 frame,
+  # but not the display's surfaces as well.
+  (ulimit -v 400000; exec "$tarnis" --size 7680x4320 --windowed) >"$work/out" 2>&1
+  code=$?
+  [ "$code" -eq 3 ] && grep -q "^tarnis: not enough memory to open the display at 7680x4320" "$work/out" ||
+    fail "a display without the memory for its frame ended with $code"
+  echo "exits: SIGTERM 143 and SIGINT 130 in the dialog, the show and the pause; an ignored SIGINT ignored; a display out of memory 3"
+}
+
 case $mode in
+  exits) exits ;;
   player) player ;;
   show) show ;;
   basic) basic ;;

@@ -12,3 +12,8 @@ set_tests_properties(whole_show_memcheck whole_show_repeatable_capture PROPERTIE
 add_test(NAME whole_show_too_large_for_memory
   COMMAND ${whole_show_dir}/too_large.sh $<TARGET_FILE:tarnis-capture>)
 set_tests_properties(whole_show_too_large_for_memory PROPERTIES TIMEOUT 120 LABELS whole_show)
+if(TARGET tarnis)
+  add_test(NAME whole_show_write_errors
+    COMMAND ${whole_show_dir}/write_errors.sh $<TARGET_FILE:tarnis> $<TARGET_FILE:tarnis-capture>)
+  set_tests_properties(whole_show_write_errors PROPERTIES TIMEOUT 60 LABELS whole_show)
+endif()

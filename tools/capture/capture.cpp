@@ -7,6 +7,7 @@
 // the same frames. The music of the same stretch is rendered by the player's
 // own offline path, the very samples the wave device would play.
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -148,8 +149,10 @@ void parse_args(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--help" || a == "-h") {
-      std::fputs(usage_text, stdout);
-      std::exit(0);
+      const bool put = std::fputs(usage_text, stdout) >= 0;
+      if (std::fflush(stdout) == 0 && put) std::exit(0);
+      std::fprintf(stderr, "tarnis-capture: cannot write to standard output: %s\n", std::strerror(errno));
+      std::exit(1);
     } else if (a == "--size") {
       const char* v = value();
       ShowOptions size;
@@ -235,6 +238,14 @@ uint64_t fnv1a(uint64_t h, const uint8_t* bytes, size_t n) {
 
 FILE* digest_file = nullptr;
 
+// Closes a file that was written; false when a write or the close failed
+// (a write's error stays with the stream, the close reports the last flush).
+bool close_written(FILE* f) {
+  const bool written = !std::ferror(f);
+  const bool closed = std::fclose(f) == 0;
+  return written && closed;
+}
+
 // Starts the embedded module and renders past its first `first` frames.
 bool start_music_at(uint64_t first) {
   if (!music_render_begin(embedded_module, embedded_module_size)) {
@@ -280,7 +291,7 @@ bool begin_digests(const std::string& path, double start_s, double end_s) {
                  static_cast<unsigned long long>(h));
     done += n;
   }
-  return true;
+  return !std::ferror(digest_file);
 }
 
 // The music from show time start to end, as 16-bit stereo at 44 100 Hz.
@@ -310,7 +321,7 @@ bool write_wav(const std::string& path, double start_s, double end_s) {
     for (uint32_t i = 0; i < 2 * n; ++i) put_u16(f, static_cast<uint16_t>(block[i]));
     done += n;
   }
-  return std::fclose(f) == 0;
+  return close_written(f);
 }
 
 #ifndef _WIN32
@@ -409,8 +420,8 @@ void finish(int code) {
     std::remove((opt.video + ".sound.wav").c_str());
   }
 #endif
-  if (digest_file && std::fclose(digest_file) != 0) {
-    std::fprintf(stderr, "tarnis-capture: cannot write %s\n", opt.digests.c_str());
+  if (digest_file && !close_written(digest_file)) {
+    std::fprintf(stderr, "tarnis-capture: cannot write %s: %s\n", opt.digests.c_str(), std::strerror(errno));
     code = code ? code : 1;
   }
   digest_file = nullptr;
@@ -432,7 +443,10 @@ void finish(int code) {
     std::printf("peak memory %ld KiB\n", peak_memory_kib());
   }
   std::fprintf(stderr, "arena high water %zu of %zu bytes\n", arena_high_water(), arena_capacity());
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "tarnis-capture: cannot write to standard output: %s\n", std::strerror(errno));
+    code = code ? code : 1;
+  }
   std::fflush(stderr);
   std::_Exit(code);
 }
@@ -473,9 +487,13 @@ void on_frame() {
     } else {
       if (!opt.frames_dir.empty() || video_pipe || digest_file) shown_to_rgb();
       if (digest_file) {
-        std::fprintf(digest_file, "frame %llu %.0f %d %016llx\n", static_cast<unsigned long long>(written), show_ms,
-                     static_cast<int>(timeline_phase),
-                     static_cast<unsigned long long>(fnv1a(fnv_basis, rgb.data(), rgb.size())));
+        // A write that fails (a full disk) ends the recording at once; the
+        // close then reports it.
+        if (std::fprintf(digest_file, "frame %llu %.0f %d %016llx\n", static_cast<unsigned long long>(written),
+                         show_ms, static_cast<int>(timeline_phase),
+                         static_cast<unsigned long long>(fnv1a(fnv_basis, rgb.data(), rgb.size()))) < 0) {
+          finish(1);
+        }
       }
       if (!opt.frames_dir.empty()) {
         char name[64];
