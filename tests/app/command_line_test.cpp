@@ -63,6 +63,7 @@ TEST(CommandLine, OptionsSetTheShowsChoices) {
        true, true},
       {{"--start", "143.6", "--size", "320x240", "--size", "400x300"}, 400, 300, 0, false, false, 0, 143600, false,
        false},
+      {{"--start", "143.7"}, 0, 0, 0, false, false, 0, 143700, false, false},  // the show's last moment
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.args.begin(), c.args.end())));

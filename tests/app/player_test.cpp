@@ -175,8 +175,12 @@ TEST_F(PlayerTest, SpacePausesPictureAndSoundTogetherAndResumesWhereTheyStood) {
 }
 
 TEST_F(PlayerTest, ArrowsJumpTenSecondsAndHomeStartsOver) {
-  const std::vector<int16_t> stream = stream_until(88400);
-  script = [](size_t i) {
+  const std::vector<int16_t> stream = stream_until(44100 * 11);
+  static bool sound_jumped = false;
+  sound_jumped = false;
+  script = [&stream](size_t i) {
+    // The sound moved with the picture: the device plays from the new time.
+    if (i == 5) sound_jumped = device_plays_from(stream, music_frame_at_ms(10400), 20000);
     if (i == 3) press(PLAT_KEY_RIGHT);  // clock at 400: to 10 400, the main phase since 8 100
     if (i == 6) press(PLAT_KEY_LEFT);   // clock at 10 600: to 600
     if (i == 8) press(PLAT_KEY_LEFT);   // clock at 700: to 0, not before
@@ -192,6 +196,7 @@ TEST_F(PlayerTest, ArrowsJumpTenSecondsAndHomeStartsOver) {
       {0, 0},   {0, 0},   {0, 100}, {0, 200},    {0, 300}, {1, 3450}, {1, 3450}, {1, 3600},
       {0, 600}, {0, 600}, {0, 0},   {0, 0},      {1, 3000}, {0, 0},   {0, 0}};
   EXPECT_EQ(got, want);
+  EXPECT_TRUE(sound_jumped);
   EXPECT_TRUE(device_plays_from(stream, 0, 20000));
 }
 
