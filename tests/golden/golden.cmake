@@ -3,6 +3,11 @@ set(golden_dir ${CMAKE_CURRENT_SOURCE_DIR}/golden)
 add_test(NAME golden_digests
   COMMAND ${golden_dir}/check_digests.sh ${golden_dir}/show_320x240.digests $<TARGET_FILE:tarnis-capture>)
 set_tests_properties(golden_digests PROPERTIES TIMEOUT 600 LABELS whole_show)
+# A few frames a second at 512x384, a size the dialog offers whose width is no
+# multiple of 320: the pictures' and the views' framing round their own way there.
+add_test(NAME golden_digests_512x384
+  COMMAND ${golden_dir}/check_digests.sh ${golden_dir}/show_512x384.digests $<TARGET_FILE:tarnis-capture>)
+set_tests_properties(golden_digests_512x384 PROPERTIES TIMEOUT 600 LABELS whole_show)
 # The round-to-nearest variant of the show (what a WebAssembly build computes).
 add_test(NAME golden_digests_nearest
   COMMAND ${golden_dir}/check_digests.sh ${golden_dir}/show_320x240_nearest.digests $<TARGET_FILE:tarnis-capture>)
