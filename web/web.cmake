@@ -20,6 +20,6 @@ target_link_options(tarnis PRIVATE
   -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXPORTED_FUNCTIONS=_web_start,_web_frame,_web_refill,_web_phase,_web_now_ms,_web_check_start
   -sEXPORTED_RUNTIME_METHODS=ccall
-  "SHELL:--extern-post-js ${CMAKE_SOURCE_DIR}/web/page.js")
+  "SHELL:--extern-post-js \"${CMAKE_SOURCE_DIR}/web/page.js\"")
 set_property(TARGET tarnis APPEND PROPERTY LINK_DEPENDS ${TARNIS_WEB_PLATFORM_JS} ${CMAKE_SOURCE_DIR}/web/page.js)
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

@@ -5,5 +5,5 @@
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(tarnis_platform_web STATIC ${web_sources})
 target_include_directories(tarnis_platform_web PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_options(tarnis_platform_web INTERFACE "SHELL:--pre-js ${CMAKE_CURRENT_LIST_DIR}/web_platform.js")
+target_link_options(tarnis_platform_web INTERFACE "SHELL:--pre-js \"${CMAKE_CURRENT_LIST_DIR}/web_platform.js\"")
 set(TARNIS_WEB_PLATFORM_JS ${CMAKE_CURRENT_LIST_DIR}/web_platform.js CACHE INTERNAL "")
