@@ -479,14 +479,16 @@ TEST(Loader, EveryTruncationLoadsAndPlaysOrSaysWhyNot) {
     }
     ASSERT_NE(song, nullptr) << xm_load_error;
     EXPECT_EQ(song->restart_position, 0);
-    // Playing what was loaded stays inside every buffer.
+    // Playing what was loaded, through both patterns' rows and the restart
+    // (64 blocks of 884 frames: 10 rows of 6 ticks take 60), stays inside
+    // every buffer: the sanitizers' build runs this test to see that.
     std::vector<float> ring(2 * 884 * 4);
     std::vector<int16_t> out(2 * 884 * 4);
     mix_ring = ring.data();
     pcm_ring = out.data();
     ring_blocks = 4;
     write_block = 0;
-    for (int b = 0; b < 4; ++b) mix_block();
+    for (int b = 0; b < 64; ++b) mix_block();
     current_song = nullptr;
   }
 }
