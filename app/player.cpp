@@ -184,7 +184,7 @@ bool look_while_unseen() {
   plat_sleep_ms(PLAYER_PAUSED_SLEEP_MS);
   PlatEvent event;
   while (plat_next_event(&event)) dd_window_proc(&event);
-  if (quit_requested) plat_exit(0);
+  if (quit_requested) app_quit(0);
   const int32_t now_ms = static_cast<int32_t>(plat_ticks_ms() - demo_clock.start_tick);
   if (now_ms > timeline_length_ms(timeline_frame_hz)) {
     ended = true;

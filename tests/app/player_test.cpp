@@ -201,31 +201,61 @@ TEST_F(PlayerTest, ArrowsJumpTenSecondsAndHomeStartsOver) {
 }
 
 // SIGINT and SIGTERM end the show by the close command, with 128 + the
-// signal as the exit code, playing or paused.
+// signal as the exit code: playing, paused, and fullscreen behind another
+// program (where nothing is drawn and the window is only looked at).
+namespace end_signal {
+enum Where { PLAYING, PAUSED, UNSEEN };
+int32_t sent = 0;  // the signal of the case
+Where where = PLAYING;
+bool behind = false;  // the show has lost the screen
+int unseen_looks = 0;
+void look_unseen() {
+  if (!behind || app_active) return;
+  ++unseen_looks;
+  headless_advance_ticks(70);
+  if (unseen_looks == 2) headless_send_end_signal(sent);
+  if (unseen_looks == 10) press(PLAT_KEY_ESCAPE);
+}
+}  // namespace end_signal
+
 TEST_F(PlayerTest, AnEndSignalEndsTheShowWithItsOwnCode) {
+  using namespace end_signal;
   struct Case {
     int32_t signal;
-    bool paused;
+    Where where;
     int code;
+    size_t frames;  // shown
   };
-  for (const Case c : {Case{15, false, 143}, Case{2, true, 130}}) {
-    SCOPED_TRACE(c.signal);
+  for (const Case c : {Case{15, PLAYING, 143, 4}, Case{2, PAUSED, 130, 4}, Case{15, UNSEEN, 143, 3}}) {
+    SCOPED_TRACE(c.where);
     SetUp();
-    static Case now;
-    now = c;
+    sent = c.signal;
+    where = c.where;
+    behind = false;
+    unseen_looks = 0;
+    if (c.where == UNSEEN) {
+      show_options.windowed = 0;
+      headless_display_set_event_hook(look_unseen);
+    }
     // Escape, should the signal go unheard, ends the show with 0.
     script = [](size_t i) {
-      if (i == 2 && now.paused) press(PLAT_KEY_SPACE);
-      if (i == 2 && !now.paused) headless_send_end_signal(now.signal);
+      if (i == 2 && where == PAUSED) press(PLAT_KEY_SPACE);
+      if (i == 2 && where == PLAYING) headless_send_end_signal(sent);
+      if (i == 2 && where == UNSEEN) {
+        headless_display_push_event(PlatEvent{PLAT_EVENT_ACTIVATE, 0, 0});
+        behind = true;
+      }
       if (i == 10) press(PLAT_KEY_ESCAPE);
     };
     look_script = [](int look) {
-      if (look == 2) headless_send_end_signal(now.signal);
+      if (look == 2) headless_send_end_signal(sent);
       if (look == 10) press(PLAT_KEY_ESCAPE);
     };
     EXPECT_EQ(run(), c.code);
-    // The frame after the one the signal came with is the last.
-    EXPECT_EQ(shown.size(), 4u);
+    // The frame after the one the signal came with is the last, and behind
+    // another program the signal ends the show at the look it comes to.
+    EXPECT_EQ(shown.size(), c.frames);
+    if (c.where == UNSEEN) EXPECT_EQ(unseen_looks, 3);
   }
 }
 
