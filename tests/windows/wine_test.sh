@@ -296,26 +296,33 @@ pcm.!default {
 ASOUND
   HOME=$work/home WINEDLLOVERRIDES="$quiet_overrides;winepulse.drv,wineoss.drv=" start_show
   answer_dialog windowed small
-  local window began first_room=0 played_at_room played_at_end
+  local window began first_room=0 before after played_in_intro=0 played_at_room played_at_end
   window=$(wait_show_window) || fail "no show window after Demo"
   began=$SECONDS
-  # Two moments where the picture tells its show time: the first frame of
-  # the 3D short (the intro ends at 8 s) and the end of the show (143.7 s).
+  # Two moments where the picture tells its show time: the 3D short's first
+  # frame (the intro ends at 8 s) and the end of the show (143.7 s). A look
+  # at the window takes its time; the sound is counted before and after it.
   while [ $((SECONDS - began)) -lt 20 ]; do
+    before=$(stat -c %s "$work/sound.raw" 2>/dev/null || echo 0)
     import -window "$window" "$work/look.png" 2>/dev/null || continue
-    played_at_room=$(stat -c %s "$work/sound.raw" 2>/dev/null || echo 0)
+    after=$(stat -c %s "$work/sound.raw" 2>/dev/null || echo 0)
     # The intro's picture sits in the lower half on black; the room fills
     # the frame from its top.
     if [ "$(max_in "$work/look.png" 320x60+0+0)" != "0" ]; then first_room=1; break; fi
+    played_in_intro=$before
   done
   [ "$first_room" -eq 1 ] || fail "no 3D short within 20 s"
+  played_at_room=$after
   wait_exit 160 || fail "the show did not end within 160 s"
   played_at_end=$(stat -c %s "$work/sound.raw" 2>/dev/null || echo 0)
   [ "$code" -eq 0 ] || fail "the show ended with $code"
-  # The sink reads a little behind what the device took (the pipe holds a
-  # third of a second), and a look at the window takes its time.
-  awk -v b="$played_at_room" 'BEGIN { s = b / 176400; exit !(s > 7.4 && s < 8.4) }' ||
-    fail "the 3D short began with $played_at_room bytes of sound played ($(awk -v b="$played_at_room" 'BEGIN{print b / 176400}') s), not 8 s"
+  # While the intro still showed, less than 8 s of sound had been played;
+  # once the room showed, nearly 8 s. The sink reads a little behind what
+  # the device took (the pipe holds a third of a second).
+  awk -v b="$played_in_intro" 'BEGIN { exit !(b / 176400 < 8.3) }' ||
+    fail "with the intro still shown $(awk -v b="$played_in_intro" 'BEGIN{print b / 176400}') s of sound had been played"
+  awk -v b="$played_at_room" 'BEGIN { exit !(b / 176400 > 7.4) }' ||
+    fail "with the 3D short shown only $(awk -v b="$played_at_room" 'BEGIN{print b / 176400}') s of sound had been played"
   awk -v b="$played_at_end" 'BEGIN { s = b / 176400; exit !(s > 143.1 && s < 144.1) }' ||
     fail "the show ended with $played_at_end bytes of sound played ($(awk -v b="$played_at_end" 'BEGIN{print b / 176400}') s), not 143.7 s"
   # The whole show's sound, sample for sample (the WAV's data starts at byte 44).
@@ -328,7 +335,7 @@ ASOUND
   head -c "$bytes" "$work/sound.raw" >"$work/got.raw"
   cmp "$work/expected.cut" "$work/got.raw" >"$work/cmp" ||
     fail "the recorded sound differs from tarnis-music's: $(cat "$work/cmp")"
-  echo "audio: $bytes bytes through waveOut at the device's rate equal tarnis-music's; played $(awk -v b="$played_at_room" 'BEGIN{print b / 176400}') s as the 3D short began, $(awk -v b="$played_at_end" 'BEGIN{print b / 176400}') s at the end"
+  echo "audio: $bytes bytes through waveOut at the device's rate equal tarnis-music's; played $(awk -v b="$played_in_intro" 'BEGIN{print b / 176400}') s in the intro's last look, $(awk -v b="$played_at_room" 'BEGIN{print b / 176400}') s in the first on the 3D short, $(awk -v b="$played_at_end" 'BEGIN{print b / 176400}') s at the end"
 }
 
 faults() {
