@@ -2,9 +2,11 @@
 // threads block. std::atomic's own wait is not used: the C++ library of
 // some of the platforms the program is built for can miss a wake-up where
 // the system has no native wait on an address (the waiting thread then
-// sleeps forever), so a waiter spins a little and then blocks on a mutex and
-// a condition variable, which every platform has right. A change wakes
-// through the system only when a waiter has blocked. A word that threads
+// sleeps forever), so a waiter spins a little and then blocks on the
+// system's own wait on the word where the platform layer has one
+// (plat_word_wait), and otherwise on a mutex and a condition variable, which
+// every platform has right. A change wakes through the system only when a
+// waiter has blocked. A word that threads
 // may still wait on when the process ends must never be destroyed.
 #pragma once
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <mutex>
 
 #include "core/simd.h"
+#include "platform/platform.h"
 
 #if TARNIS_SSE2
 #include <emmintrin.h>
@@ -35,6 +38,10 @@ inline uint32_t wait_word_get(WaitWord* w) { return w->value.load(std::memory_or
 // the new value or the waker sees the waiter.
 inline void wait_word_wake(WaitWord* w) {
   if (w->sleepers.load(std::memory_order_seq_cst) == 0) return;
+  if (plat_word_waits()) {
+    plat_word_wake(&w->value);
+    return;
+  }
   { std::lock_guard<std::mutex> lock(w->mutex); }
   w->changed.notify_all();
 }
@@ -58,9 +65,17 @@ inline uint32_t wait_word_wait(WaitWord* w, uint32_t old) {
     _mm_pause();
 #endif
   }
+  uint32_t v;
+  if (plat_word_waits()) {
+    // The system compares the word with old before it blocks, and a wake
+    // after a change reaches every thread that saw old there.
+    w->sleepers.fetch_add(1, std::memory_order_seq_cst);
+    while ((v = w->value.load(std::memory_order_seq_cst)) == old) plat_word_wait(&w->value, old);
+    w->sleepers.fetch_sub(1, std::memory_order_relaxed);
+    return v;
+  }
   std::unique_lock<std::mutex> lock(w->mutex);
   w->sleepers.fetch_add(1, std::memory_order_seq_cst);
-  uint32_t v;
   while ((v = w->value.load(std::memory_order_seq_cst)) == old) w->changed.wait(lock);
   w->sleepers.fetch_sub(1, std::memory_order_relaxed);
   return v;

@@ -43,6 +43,13 @@ bool plat_thread_start(int (*body)(), bool time_critical);
 // Processor cores the program may run threads on (at least 1; 1 where the
 // system runs no threads).
 int32_t plat_cpu_count();
+// The system's own wait on the 32-bit word at word, where it has one (false
+// from plat_word_waits, and the two calls do nothing, where not):
+// plat_word_wait blocks while the word holds old, and may return without a
+// change; plat_word_wake wakes every thread blocked on the word.
+bool plat_word_waits();
+void plat_word_wait(const void* word, uint32_t old);
+void plat_word_wake(const void* word);
 
 // ---- wave device: one looping buffer and its play position -------------------
 // Opens the default audio output for interleaved signed PCM. False when there

@@ -3,6 +3,7 @@
 #include "platform/console_text.h"
 #include "platform/large_block.h"
 #include "platform/platform.h"
+#include "platform/word_wait.h"
 
 #include <atomic>
 #include <chrono>
@@ -101,6 +102,10 @@ int32_t plat_cpu_count() {
   const unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? static_cast<int32_t>(n) : 1;
 }
+
+bool plat_word_waits() { return word_wait_available(); }
+void plat_word_wait(const void* word, uint32_t old) { word_wait(word, old); }
+void plat_word_wake(const void* word) { word_wake(word); }
 
 bool plat_wave_open(int /*rate*/, int /*channels*/, int /*bits*/) {
   if (!wave_ok) return false;

@@ -12,6 +12,7 @@
 #include "platform/large_block.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/word_wait.h"
 
 uint32_t plat_ticks_ms() { return static_cast<uint32_t>(SDL_GetTicks64()); }
 
@@ -158,6 +159,10 @@ int32_t plat_cpu_count() {
   const int n = SDL_GetCPUCount();
   return n > 0 ? n : 1;
 }
+
+bool plat_word_waits() { return word_wait_available(); }
+void plat_word_wait(const void* word, uint32_t old) { word_wait(word, old); }
+void plat_word_wake(const void* word) { word_wake(word); }
 
 bool plat_wave_open(int rate, int channels, int bits) {
   if (wave_device) return true;

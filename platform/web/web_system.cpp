@@ -10,6 +10,7 @@
 #include "platform/large_block.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
+#include "platform/word_wait.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ void plat_free_large(void* block, size_t bytes) { large_block_free(block, bytes)
 // output needs no thread either (the program refills the ring once per frame).
 bool plat_thread_start(int (*/*body*/)(), bool /*time_critical*/) { return false; }
 int32_t plat_cpu_count() { return 1; }
+
+bool plat_word_waits() { return word_wait_available(); }
+void plat_word_wait(const void* word, uint32_t old) { word_wait(word, old); }
+void plat_word_wake(const void* word) { word_wake(word); }
 
 bool plat_wave_open(int rate, int channels, int bits) { return js_wave_open(rate, channels, bits) != 0; }
 

@@ -10,6 +10,7 @@
 #include "platform/large_block.h"
 #include "platform/platform.h"
 #include "platform/win32/win32.h"
+#include "platform/word_wait.h"
 
 uint32_t plat_ticks_ms() {
   // The performance counter, not GetTickCount: the tick count moves in steps
@@ -116,6 +117,10 @@ int32_t plat_cpu_count() {
   GetSystemInfo(&info);
   return info.dwNumberOfProcessors > 0 ? static_cast<int32_t>(info.dwNumberOfProcessors) : 1;
 }
+
+bool plat_word_waits() { return word_wait_available(); }
+void plat_word_wait(const void* word, uint32_t old) { word_wait(word, old); }
+void plat_word_wake(const void* word) { word_wake(word); }
 
 bool plat_wave_open(int rate, int channels, int bits) {
   if (wave_device) return true;
