@@ -31,7 +31,8 @@ int32_t fit_seen_at[WORKERS_MAX + 1] = {};
 int32_t fittings = 0;
 
 // More threads draw a frame sooner but cost more processor time in all (each
-// band walks the polygons reaching it from their tops), so a paced show
+// band sets up every polygon that reaches it, the threads share the memory's
+// bandwidth and wait for each other), so a paced show
 // draws on as few as keep each frame within its share of the refresh
 // interval. Bands give the same pixels on any number of threads.
 //
