@@ -264,9 +264,24 @@ void plat_dialog_dispatch(PlatDialog* d, const PlatDialogMessage* msg) {
   if (msg->message == PLAT_DLG_CLOSE) d->proc(d, PLAT_DLG_COMMAND, static_cast<uintptr_t>(PLAT_ID_CANCEL), 0);
 }
 
+// Returns on input or after 30 ms; the timeout keeps hover and press feedback
+// drawn. SDL's own blocking wait (SDL_WaitEventTimeout) is not used: on X11,
+// an input event that ends it makes SDL send a wake-up message to the dialog's
+// window over a second connection to the X server. The server may take that
+// message only after this connection has destroyed the window (right after a
+// click on "Die" or "Demo"), and the BadWindow error it then reports ends the
+// process with exit code 1 through Xlib's default error handler. Looking for
+// input every few milliseconds (as SDL itself waits when no window is shown)
+// never arms that wake-up.
 void plat_dialog_wait(PlatDialog* /*d*/) {
-  // Wakes on input; the timeout keeps hover and press feedback drawn.
-  SDL_WaitEventTimeout(nullptr, 30);
+  constexpr Uint32 WAIT_MS = 30, LOOK_MS = 4;
+  const Uint64 start = SDL_GetTicks64();
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    if (SDL_GetTicks64() - start >= WAIT_MS) return;
+    SDL_Delay(LOOK_MS);
+  }
 }
 
 void plat_dialog_destroy(PlatDialog* d) {
