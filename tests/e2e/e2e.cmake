@@ -25,3 +25,19 @@ if(TARGET tarnis AND TARNIS_XVFB AND TARNIS_XDOTOOL AND TARNIS_XWININFO AND TARN
 else()
   message(WARNING "Xvfb, xdotool, xwininfo, ImageMagick or sox missing: the end-to-end tests are not registered")
 endif()
+
+# The setup dialog's wait, through the SDL backend itself: input that ends it
+# must not make SDL send a message to the dialog's window (see
+# dialog_wait/dialog_wait_check.cpp).
+if(TARGET tarnis_platform_sdl AND TARNIS_XVFB)
+  pkg_check_modules(X11 IMPORTED_TARGET x11)
+  if(X11_FOUND)
+    add_executable(tarnis-dialog-wait-check ${CMAKE_CURRENT_LIST_DIR}/dialog_wait/dialog_wait_check.cpp)
+    target_link_libraries(tarnis-dialog-wait-check PRIVATE tarnis_core tarnis_platform_sdl PkgConfig::X11 ${CMAKE_DL_LIBS})
+    # Its XSendEvent must be the one libSDL2 calls.
+    set_target_properties(tarnis-dialog-wait-check PROPERTIES ENABLE_EXPORTS ON)
+    add_test(NAME e2e.dialog_wait
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/dialog_wait_test.sh $<TARGET_FILE:tarnis-dialog-wait-check>)
+    set_tests_properties(e2e.dialog_wait PROPERTIES TIMEOUT 60 LABELS e2e)
+  endif()
+endif()
