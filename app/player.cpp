@@ -171,14 +171,16 @@ void player_begin() {
 
 namespace {
 
-// Fullscreen behind another program (or minimised with it), the show cannot
-// be seen: nothing is drawn, the clock and the sound run on, and the window's
-// events are looked at now and then. Back in front, the frame of that time is
-// shown as a jump shows it, replayed so that the 3D frame starts from the
-// pixels a run through has there. The show ends unseen when its time is over.
-// (Before the system first gives a fullscreen show the screen, its frames are
-// drawn from the start as always, and shown once it has the screen.)
-bool unseen() { return !windowed && was_in_front && !app_active; }
+// Fullscreen behind another program (or minimised with it), or in a window
+// that is minimised or hidden, the show cannot be seen: nothing is drawn, the
+// clock and the sound run on, and the window's events are looked at now and
+// then. Back in view, the frame of that time is shown as a jump shows it,
+// replayed so that the 3D frame starts from the pixels a run through has
+// there. The show ends unseen when its time is over. A window that is only
+// inactive is still in view and draws on. (Before the system first gives a
+// fullscreen show the screen, its frames are drawn from the start as always,
+// and shown once it has the screen.)
+bool unseen() { return windowed ? window_hidden != 0 : was_in_front && !app_active; }
 
 // False when the show is still unseen (or over) after one look at the window.
 bool look_while_unseen() {

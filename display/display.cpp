@@ -10,6 +10,7 @@ int32_t screen_width = 0;
 int32_t screen_height = 0;
 RowConverter row_converter = nullptr;
 int32_t app_active = 0;
+int32_t window_hidden = 0;
 int32_t quit_requested = 0;
 int32_t dd_surfaces_ready = 0;
 char dd_failure[160] = "";
@@ -20,7 +21,7 @@ constexpr int32_t KEY_QUEUE = 8;
 int32_t key_queue[KEY_QUEUE];
 int32_t key_first = 0;
 int32_t key_count = 0;
-int32_t reshow_pending = 0;  // the window lost its content, or a fullscreen show came back to the front
+int32_t reshow_pending = 0;  // the window lost its content or was restored, or a fullscreen show came back to the front
 int32_t surface_bytes_per_pixel = 0;
 uint32_t surface_alpha = 0;
 
@@ -125,6 +126,13 @@ void dd_window_proc(const PlatEvent* event) {
         app_active = event->active;
       }
       break;
+    case PLAT_EVENT_VISIBLE:
+      if (windowed) {
+        // Shown again, the window's content must be drawn.
+        if (event->active && window_hidden) reshow_pending = 1;
+        window_hidden = event->active ? 0 : 1;
+      }
+      break;
     case PLAT_EVENT_KEY_DOWN:
       if ((event->key & 0xFF) == PLAT_KEY_ESCAPE) {
         quit_requested = 1;
@@ -178,7 +186,7 @@ int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelL
 
 void dd_idle(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
   pump_events();
-  if (!reshow_pending || (!windowed && !app_active)) return;
+  if (!reshow_pending || (windowed ? window_hidden : !app_active)) return;
   if (show_frame(frame, desc, lut)) reshow_pending = 0;
 }
 
@@ -186,7 +194,7 @@ int dd_update(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLu
   pump_events();
 
   reshow_pending = 0;
-  if (!windowed && !app_active) {
+  if (windowed ? window_hidden : !app_active) {
     plat_sleep_ms(1);
     return 1;
   }

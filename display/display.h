@@ -18,6 +18,9 @@ extern int32_t screen_width;    // frame size taken by dd_open
 extern int32_t screen_height;
 extern RowConverter row_converter;  // chosen by dd_open from the display's layout
 extern int32_t app_active;      // fullscreen: last activation state reported; starts at 0
+// Windowed: 1 while the window is minimised or hidden (an inactive window in
+// view is still seen, so only this makes a windowed show unseen); starts at 0.
+extern int32_t window_hidden;
 extern int32_t quit_requested;  // set by Escape or the close command; never cleared
 extern int32_t dd_surfaces_ready;  // 1 once dd_open has created the visible surface
 // Which step of the last failed dd_open gave up, in words (empty after success).
@@ -32,13 +35,13 @@ int display_open(DisplayDesc* desc, int unused);
 // buffers. Fails when the display's layout has no row converter.
 int dd_open(int32_t width, int32_t height, const char* caption);
 // Once per frame: handles the window's events, then (unless a fullscreen
-// program is inactive) converts the frame of desc's size, through the
+// program is inactive or the window minimised) converts the frame of desc's size, through the
 // channel table, in one pass into the locked surface and shows it. 0 when
 // the lock failed (the frame is dropped), else 1.
 int dd_update(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut);
 // While no new frame is drawn (a paused show): handles the window's events
 // and shows the held frame again where the system lost it (a window
-// uncovered, a fullscreen program back in front).
+// uncovered or restored, a fullscreen program back in front).
 void dd_idle(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut);
 // Windowed: shows the off-screen surface in the window.
 void dd_blit_window();

@@ -32,6 +32,9 @@ enum PlatEventKind : int32_t {
   PLAT_EVENT_KEY_DOWN = 2,  // a key was pressed (not its auto-repeat); key holds its code
   PLAT_EVENT_ACTIVATE = 3,  // active: 1 when the program became the active one, 0 when it lost that
   PLAT_EVENT_PAINT = 4,     // the window's content must be drawn again (uncovered, moved)
+  // active: 0 when the window was minimised or hidden, so that nobody can see
+  // it, 1 when it was restored or shown again
+  PLAT_EVENT_VISIBLE = 5,
 };
 // Key codes: those of the system the show was made for (virtual-key codes),
 // for the keys the show knows; other keys may come with any other code.

@@ -30,6 +30,7 @@ SDL_DisplayMode chosen_mode{};
 int32_t frame_width = 0;
 int32_t frame_height = 0;
 bool activation_pending = false;
+bool window_hidden_seen = false;  // the window was last reported minimised or hidden
 const SDL_Surface* bars_surface = nullptr;
 int bars_width = 0, bars_height = 0;
 char error_text[256] = "";
@@ -327,7 +328,22 @@ bool plat_next_event(PlatEvent* out) {
           case SDL_WINDOWEVENT_CLOSE:
             *out = PlatEvent{PLAT_EVENT_CLOSE, 0, 0};
             return true;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            window_hidden_seen = true;
+            *out = PlatEvent{PLAT_EVENT_VISIBLE, 0, 0};
+            return true;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+            window_hidden_seen = false;
+            *out = PlatEvent{PLAT_EVENT_VISIBLE, 0, 1};
+            return true;
           case SDL_WINDOWEVENT_EXPOSED:
+            // An exposed window is in view, whatever came before; shown
+            // again, it is drawn again too.
+            *out = PlatEvent{window_hidden_seen ? PLAT_EVENT_VISIBLE : PLAT_EVENT_PAINT, 0, window_hidden_seen ? 1 : 0};
+            window_hidden_seen = false;
+            return true;
           case SDL_WINDOWEVENT_SIZE_CHANGED:  // the window surface is made anew, empty
             *out = PlatEvent{PLAT_EVENT_PAINT, 0, 0};
             return true;

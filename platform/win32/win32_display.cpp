@@ -77,6 +77,11 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_CLOSE:
       push_event(PLAT_EVENT_CLOSE, 0, 0);
       return 0;
+    case WM_SIZE:
+      // Minimised, the window cannot be seen; restored or maximised, it is
+      // in view again (a window that is only inactive is still seen).
+      if (!is_fullscreen) push_event(PLAT_EVENT_VISIBLE, 0, wparam == SIZE_MINIMIZED ? 0 : 1);
+      break;
     case WM_ACTIVATEAPP:
       if (!is_fullscreen) break;
       // Losing the screen, the system minimises the show's window; coming

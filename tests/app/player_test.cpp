@@ -107,6 +107,7 @@ class PlayerTest : public testing::Test {
     arena_shutdown();
     quit_requested = 0;
     app_active = 0;
+    window_hidden = 0;
     dd_surfaces_ready = 0;
     while (dd_next_key() != 0) {
     }
@@ -313,64 +314,93 @@ TEST_F(PlayerTest, APausedFullscreenShowShowsItsFrameAgainWhenItComesBack) {
   EXPECT_TRUE(shown[5].paused);
 }
 
-// Fullscreen behind another program, nothing is drawn while the clock and the
-// sound run on; back in front, the show shows exactly the frame that a start
-// at that time shows (in the 3D short, where a frame starts from the pixels of
-// the one before).
+// Fullscreen behind another program, or in a window that is minimised,
+// nothing is drawn while the clock and the sound run on; back in view, the
+// show shows exactly the frame that a start at that time shows (in the 3D
+// short, where a frame starts from the pixels of the one before).
 namespace unseen {
+int32_t back_kind = 0;  // the event that brings the show back in view
 int looks = 0;
 int32_t phase_ms_at_first_look = -1;
 bool drawn = false;      // a frame was drawn while nobody could see it
 bool silent = false;     // the sound stopped meanwhile
 int32_t back_at_ms = -1;  // the show time at which the show came back
 void look() {
-  if (app_active || back_at_ms >= 0) return;
+  const bool away = windowed ? window_hidden != 0 : !app_active;
+  if (!away || back_at_ms >= 0) return;
   if (++looks == 1) phase_ms_at_first_look = demo_clock.phase_ms;
   drawn = drawn || demo_clock.phase_ms != phase_ms_at_first_look;
   silent = silent || !headless_wave_playing();
   headless_advance_ticks(70);
   if (looks == 40) {
     back_at_ms = static_cast<int32_t>(plat_ticks_ms() - demo_clock.start_tick);
-    headless_display_push_event(PlatEvent{PLAT_EVENT_ACTIVATE, 0, 1});
+    headless_display_push_event(PlatEvent{back_kind, 0, 1});
   }
 }
 }  // namespace unseen
 
-TEST_F(PlayerTest, AnUnseenFullscreenShowDrawsNothingAndComesBackAtItsTime) {
-  show_options.windowed = 0;
-  show_options.start_ms = 12000;
-  headless_display_set_event_hook(unseen::look);
-  std::vector<uint8_t> back;
-  script = [&back](size_t i) {
-    if (i == 2) headless_display_push_event(PlatEvent{PLAT_EVENT_ACTIVATE, 0, 0});
-    if (i == 3) {
-      const HeadlessDisplayState* d = headless_display_state();
-      back.assign(headless_display_shown(), headless_display_shown() + static_cast<size_t>(d->pitch) * d->surface_height);
-      press(PLAT_KEY_ESCAPE);
-    }
+TEST_F(PlayerTest, AnUnseenShowDrawsNothingAndComesBackAtItsTime) {
+  struct Case {
+    const char* what;
+    int32_t in_window;
+    int32_t kind;  // of the event that takes the show out of view (active 0) and back (1)
   };
-  EXPECT_EQ(run(), 0);
-  ASSERT_EQ(shown.size(), 5u);
-  EXPECT_EQ(unseen::looks, 40);
-  EXPECT_FALSE(unseen::drawn);
-  EXPECT_FALSE(unseen::silent);
-  // 40 looks of 70 ms after the frames at 12 000, 12 100 and 12 200 (and the
-  // one drawn at 12 300 as the show lost the screen).
-  ASSERT_EQ(unseen::back_at_ms, 12300 + 40 * 70);
+  for (const Case c : {Case{"fullscreen behind another program", 0, PLAT_EVENT_ACTIVATE},
+                       Case{"a minimised window", 1, PLAT_EVENT_VISIBLE}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    unseen::back_kind = c.kind;
+    unseen::looks = 0;
+    unseen::phase_ms_at_first_look = -1;
+    unseen::drawn = false;
+    unseen::silent = false;
+    unseen::back_at_ms = -1;
+    show_options.windowed = c.in_window;
+    show_options.start_ms = 12000;
+    headless_display_set_event_hook(unseen::look);
+    static std::vector<uint8_t> back;
+    back.clear();
+    script = [kind = c.kind](size_t i) {
+      if (i == 2) headless_display_push_event(PlatEvent{kind, 0, 0});
+      if (i == 3) {
+        const HeadlessDisplayState* d = headless_display_state();
+        back.assign(headless_display_shown(), headless_display_shown() + static_cast<size_t>(d->pitch) * d->surface_height);
+        press(PLAT_KEY_ESCAPE);
+      }
+    };
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(unseen::looks, 40);
+    EXPECT_FALSE(unseen::drawn);
+    EXPECT_FALSE(unseen::silent);
+    // 40 looks of 70 ms after the frames at 12 000, 12 100 and 12 200 (and the
+    // one drawn at 12 300 as the show went out of view).
+    ASSERT_EQ(unseen::back_at_ms, 12300 + 40 * 70);
 
-  SetUp();
-  show_options.windowed = 0;
-  show_options.start_ms = unseen::back_at_ms;
-  std::vector<uint8_t> started;
-  script = [&started](size_t i) {
-    if (i != 0) return;
-    const HeadlessDisplayState* d = headless_display_state();
-    started.assign(headless_display_shown(), headless_display_shown() + static_cast<size_t>(d->pitch) * d->surface_height);
-    press(PLAT_KEY_ESCAPE);
+    SetUp();
+    show_options.windowed = c.in_window;
+    show_options.start_ms = unseen::back_at_ms;
+    std::vector<uint8_t> started;
+    script = [&started](size_t i) {
+      if (i != 0) return;
+      const HeadlessDisplayState* d = headless_display_state();
+      started.assign(headless_display_shown(), headless_display_shown() + static_cast<size_t>(d->pitch) * d->surface_height);
+      press(PLAT_KEY_ESCAPE);
+    };
+    EXPECT_EQ(run(), 0);
+    ASSERT_FALSE(back.empty());
+    EXPECT_TRUE(back == started);
+  }
+}
+
+// A window that is only inactive is still in view: it draws every frame.
+TEST_F(PlayerTest, AnInactiveWindowDrawsOn) {
+  script = [](size_t i) {
+    if (i == 2) headless_display_push_event(PlatEvent{PLAT_EVENT_ACTIVATE, 0, 0});
+    if (i == 6) press(PLAT_KEY_ESCAPE);
   };
   EXPECT_EQ(run(), 0);
-  ASSERT_FALSE(back.empty());
-  EXPECT_TRUE(back == started);
+  EXPECT_EQ(phase_times(0, shown.size()), (std::vector<int32_t>{0, 0, 100, 200, 300, 400, 500, 600}));
 }
 
 TEST_F(PlayerTest, MuteStartsWithoutTheDeviceAndMSwitchesTheSound) {

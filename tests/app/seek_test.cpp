@@ -71,6 +71,7 @@ class SeekTest : public testing::Test {
     arena_shutdown();
     quit_requested = 0;
     app_active = 0;
+    window_hidden = 0;
     dd_surfaces_ready = 0;
     shown.clear();
     top_now_ms = 0;

@@ -166,6 +166,7 @@ class StartupTest : public testing::Test {
     quit_requested = 0;
     show_finished = 0;
     app_active = 0;
+    window_hidden = 0;
     dd_surfaces_ready = 0;
   }
   void TearDown() override {

@@ -18,6 +18,7 @@ class DisplayTest : public testing::Test {
     headless_display_reset();
     windowed = 0;
     app_active = 0;
+    window_hidden = 0;
     quit_requested = 0;
     row_converter = nullptr;
     dd_surfaces_ready = 0;
@@ -296,25 +297,32 @@ TEST_F(DisplayTest, WindowIgnoresActivationAndRepaintsOnPaint) {
 
 // Between frames, the held frame is drawn again, once, where the system lost
 // it: a window on its paint event, a fullscreen show when it is the active
-// one again (a paint while it is in the background waits for that).
+// one again, a minimised window when it is restored (a paint while out of
+// view waits for that).
 TEST_F(DisplayTest, IdleShowsTheHeldFrameAgainOnlyWhereItWasLost) {
-  for (const int32_t in_window : {1, 0}) {
+  struct Case {
+    const char* what;
+    int32_t in_window;
+    int32_t away_kind;  // the event that takes the show out of view (active 0) and back (1); 0: none
+  };
+  for (const Case c : {Case{"windowed", 1, 0}, Case{"fullscreen", 0, PLAT_EVENT_ACTIVATE},
+                       Case{"minimised window", 1, PLAT_EVENT_VISIBLE}}) {
     SetUp();
-    SCOPED_TRACE(in_window ? "windowed" : "fullscreen");
-    ASSERT_EQ(open(8, 2, in_window), 1);
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(open(8, 2, c.in_window), 1);
     ASSERT_EQ(frame(), 1);
-    const int32_t& shows = in_window ? state().blits : state().flips;
+    const int32_t& shows = c.in_window ? state().blits : state().flips;
     const size_t bytes = static_cast<size_t>(state().pitch) * 2;
     const std::vector<uint8_t> held(headless_display_shown(), headless_display_shown() + bytes);
     idle();
     idle();
     EXPECT_EQ(shows, 1);
-    if (!in_window) push(PLAT_EVENT_ACTIVATE, 0, 0);
+    if (c.away_kind) push(c.away_kind, 0, 0);
     push(PLAT_EVENT_PAINT);
     idle();
-    EXPECT_EQ(shows, in_window ? 2 : 1);
-    if (!in_window) {
-      push(PLAT_EVENT_ACTIVATE, 0, 1);
+    EXPECT_EQ(shows, c.away_kind ? 1 : 2);
+    if (c.away_kind) {
+      push(c.away_kind, 0, 1);
       idle();
       EXPECT_EQ(shows, 2);
     }

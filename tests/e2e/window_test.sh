@@ -229,7 +229,7 @@ press_key() {
 }
 
 player() {
-  local out code_of
+  local out code_of playing hidden
   # Text asked for goes to standard output with 0.
   "$tarnis" --help >"$work/help" 2>"$work/err"
   [ $? -eq 0 ] && grep -q '^usage: tarnis' "$work/help" && [ ! -s "$work/err" ] || fail "--help"
@@ -278,6 +278,25 @@ player() {
   import -window "$window" "$work/resumed.png"
   differing=$(compare -metric AE "$work/paused2.png" "$work/resumed.png" null: 2>&1)
   [ "${differing%.*}" -gt 100 ] 2>/dev/null || fail "the picture did not move on after the pause ($differing pixels)"
+  # Playing, then unmapped (as a minimised window is): nothing is drawn, so
+  # the program rests; mapped again, it shows the room where the show is by
+  # then.
+  playing=$(cpu_share "$show_pid" 2)
+  xdotool windowunmap --sync "$window"
+  sleep 0.3
+  hidden=$(cpu_share "$show_pid" 2)
+  # At 320x240 a paced show takes only some 10 % of a core: what an unmapped
+  # one takes is judged against that.
+  [ "$hidden" -le 2 ] || [ $((hidden * 3)) -le "$playing" ] ||
+    fail "unmapped, the show takes $hidden % of a core (playing, $playing %): it still draws"
+  xdotool windowmap --sync "$window"
+  sleep 0.6
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended while unmapped"
+  import -window "$window" "$work/back.png"
+  room_is_lit "$work/back.png" "mapped again"
+  differing=$(compare -metric AE "$work/resumed.png" "$work/back.png" null: 2>&1)
+  [ "${differing%.*}" -gt 100 ] 2>/dev/null || fail "mapped again, the picture is the one before ($differing pixels)"
+  echo "player: playing $playing % of a core, unmapped $hidden %"
   press_escape "$window"
   wait_exit 2 || fail "Escape did not end the show"
   [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"

@@ -178,3 +178,17 @@ plays_intro_then_room() {
   wait_exit 1 || fail "Escape did not end the show within a second"
   [ "$code" -eq 0 ] || fail "Escape ended the show with $code, not 0"
 }
+
+# cpu_ticks PID: the process's processor time so far, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# cpu_share PID SECONDS: the process's processor use over that time, in
+# percent of a core.
+cpu_share() {
+  local before after started elapsed_ms hz
+  hz=$(getconf CLK_TCK)
+  before=$(cpu_ticks "$1") started=$(date +%s%N)
+  sleep "$2"
+  after=$(cpu_ticks "$1") elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+  echo $(((after - before) * 100000 / hz / elapsed_ms))
+}

@@ -358,20 +358,6 @@ show_process() {
   return 1
 }
 
-# cpu_ticks PID: the process's processor time so far, in clock ticks.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-# cpu_share PID SECONDS: the process's processor use over that time, in
-# percent of a core.
-cpu_share() {
-  local before after started elapsed_ms hz
-  hz=$(getconf CLK_TCK)
-  before=$(cpu_ticks "$1") started=$(date +%s%N)
-  sleep "$2"
-  after=$(cpu_ticks "$1") elapsed_ms=$((($(date +%s%N) - started) / 1000000))
-  echo $(((after - before) * 100000 / hz / elapsed_ms))
-}
-
 # cpu [SECONDS]: tarnis.exe fullscreen at 640x480 in a virtual desktop, from
 # show time 20 s on: its processor use over SECONDS (default 30) in percent of
 # a core. A measurement, not a test case; TARNIS_WINE_THREADS=N passes
