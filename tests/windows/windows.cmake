@@ -42,7 +42,7 @@ set_tests_properties(windows.prefix PROPERTIES FIXTURES_SETUP windows_wine FIXTU
 set_tests_properties(windows.cleanup PROPERTIES FIXTURES_CLEANUP windows_wine)
 
 set(windows_cases)
-foreach(case dialog show fullscreen rest faults)
+foreach(case dialog show fullscreen rest minimise faults)
   add_test(NAME windows.${case} COMMAND ${wine_test} ${windows_release} ${wine_prefix} ${case})
   list(APPEND windows_cases windows.${case})
 endforeach()

@@ -24,6 +24,8 @@
 #   rest:       fullscreen in a virtual desktop: the show rests between
 #               frames, draws nothing behind another program and comes back
 #               on the whole screen
+#   minimise:   640x480 windowed: minimised, the show draws nothing;
+#               restored, it draws on and shows the room
 #   faults:     no ddraw.dll: exit code 2 and a message naming it
 #   cpu:        not a test: tarnis.exe's processor use fullscreen at 640x480
 set -u
@@ -427,6 +429,38 @@ rest() {
   echo "rest: playing fullscreen $playing % of a core, behind notepad $hidden %; back on the whole screen, the room shown, Escape 0"
 }
 
+# minimise: 640x480 windowed from show time 20 s (the 3D short), one render
+# thread: minimised from its system menu (Alt+Space, then N), the show draws
+# nothing; restored the same way (R), it plays on and shows the room.
+minimise() {
+  start_xvfb 68 1024x768
+  start_show "$build/tarnis.exe" --size 640x480 --windowed --start 20 --threads 1
+  local window pid playing hidden back
+  window=$(wait_show_window) || fail "no show window"
+  pid=$(show_process) || fail "no tarnis.exe process"
+  settle "$window"
+  sleep 1
+  playing=$(cpu_share "$pid" 3)
+  xdotool mousemove --window "$window" 50 50
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool key alt+space n
+  sleep 0.5
+  hidden=$(cpu_share "$pid" 3)
+  [ "$hidden" -le 2 ] || [ $((hidden * 3)) -le "$playing" ] ||
+    fail "minimised, the show takes $hidden % of a core (playing, $playing %): it still draws"
+  xdotool key alt+space r
+  sleep 1
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended while minimised"
+  back=$(cpu_share "$pid" 2)
+  [ $((back * 3)) -gt "$playing" ] || fail "restored, the show takes $back % of a core (before, $playing %): it does not draw again"
+  import -window "$window" "$work/back.png" || fail "cannot capture the window"
+  room_is_lit "$work/back.png" "restored"
+  press_escape "$window"
+  wait_exit 2 || fail "Escape did not end the show"
+  [ "$code" -eq 0 ] || fail "the show ended with $code"
+  echo "minimise: playing $playing % of a core, minimised $hidden %, restored $back %, the room shown, Escape 0"
+}
+
 case $case_name in
   cpu) cpu "$@" ;;
   prefix) make_prefix ;;
@@ -436,6 +470,7 @@ case $case_name in
   show) show ;;
   fullscreen) fullscreen ;;
   rest) rest ;;
+  minimise) minimise ;;
   audio) audio "$@" ;;
   faults) faults ;;
   *) fail "unknown case $case_name" ;;
