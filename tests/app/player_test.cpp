@@ -256,7 +256,9 @@ TEST_F(PlayerTest, AnEndSignalEndsTheShowWithItsOwnCode) {
     // The frame after the one the signal came with is the last, and behind
     // another program the signal ends the show at the look it comes to.
     EXPECT_EQ(shown.size(), c.frames);
-    if (c.where == UNSEEN) EXPECT_EQ(unseen_looks, 3);
+    if (c.where == UNSEEN) {
+      EXPECT_EQ(unseen_looks, 3);
+    }
   }
 }
 
