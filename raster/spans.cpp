@@ -292,9 +292,13 @@ bool skip_walker(Walkers* w, const Outline* o, int32_t ys, int32_t target) {
   return true;
 }
 
+#if TARNIS_SSE2
+// How many rows below the one being drawn its spans' pixels are asked for.
+constexpr ptrdiff_t PREFETCH_ROWS = 2;
+#endif
+
 // Span callback: span(first pixel, pixel count, q0[K], step[K]).
 // K interpolants are walked; BOTH_SIDES draws both windings (K must be 0).
-constexpr ptrdiff_t PREFETCH_ROWS = 2;
 
 template <int K, bool BOTH_SIDES, typename Span>
 inline void scan_polygon(ScreenVertex* begin, ScreenVertex* end, ptrdiff_t stride, SpanRows rows, Span span) {
