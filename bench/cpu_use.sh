@@ -9,19 +9,7 @@
 set -u
 tarnis=${1:-build/tarnis}
 shift || true
-work=$(mktemp -d)
-show_pid=
 . "$(dirname "$0")/../tests/e2e/x11_helpers.sh"
-fail() {
-  echo "cpu_use: $*" >&2
-  exit 1
-}
-cleanup() {
-  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
 start_xvfb 97 1024x768
 tick=$(getconf CLK_TCK)
 

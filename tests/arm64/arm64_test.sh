@@ -17,20 +17,7 @@ build=$2
 case_name=$3
 native=$4
 
-work=$(mktemp -d)
-show_pid=
 . "$(dirname "$0")/../e2e/x11_helpers.sh"
-cleanup() {
-  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/out" ] && sed 's/^/  tarnis: /' "$work/out" >&2
-  exit 1
-}
 
 music() {
   "$native" "$work/native.wav" >/dev/null || fail "the native tarnis-music failed"

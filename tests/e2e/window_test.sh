@@ -35,20 +35,7 @@ mode=${2:-basic}
 
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY
-work=$(mktemp -d)
-show_pid=
 . "$(dirname "$0")/x11_helpers.sh"
-cleanup() {
-  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/out" ] && sed 's/^/  tarnis: /' "$work/out" >&2
-  exit 1
-}
 
 screen_w=1024 screen_h=768
 if [ "$mode" = fullscreen ]; then screen_w=1280 screen_h=720; fi

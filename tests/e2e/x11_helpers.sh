@@ -1,9 +1,25 @@
 # Helpers for tests that drive a program in its own Xvfb server with real
-# input. Sourced by the scripts beside it and by tests/windows/; the caller
-# defines $work (a scratch directory), fail MESSAGE, and $show_pid for the
-# program it started.
+# input. Sourced by the scripts beside it, tests/windows/ and tests/arm64/.
+# Sourcing gives the caller a scratch directory $work and fail MESSAGE, which
+# also shows what the program wrote to $work/out; the caller keeps the program
+# it started in $show_pid. On exit the program, the X server and $work go; a
+# caller with more to end defines end_case, which runs first.
 
+work=$(mktemp -d)
+show_pid=
 xvfb_pid=
+cleanup() {
+  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
+  if declare -F end_case >/dev/null; then end_case; fi
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/out" ] && sed 's/^/  tarnis: /' "$work/out" >&2
+  exit 1
+}
 xvfb_lock="${TMPDIR:-/tmp}/tarnis-e2e-xvfb.lock"
 
 # start_xvfb NUMBER WxH: an X server of its own on display NUMBER (or the next

@@ -41,22 +41,11 @@ export WINEDEBUG=-all
 quiet_overrides="mscoree,mshtml="
 export WINEDLLOVERRIDES="$quiet_overrides;winealsa.drv,winepulse.drv,wineoss.drv="
 unset WAYLAND_DISPLAY
-work=$(mktemp -d)
-show_pid=
 holder=
 . "$(dirname "$0")/../e2e/x11_helpers.sh"
-cleanup() {
-  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
-  # Nothing of this case outlives it: no desktop, no program, no server.
+# Nothing of this case outlives it: no desktop, no program, no server.
+end_case() {
   case $case_name in prefix | cleanup) ;; *) "$wineserver" -k 2>/dev/null ;; esac
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/out" ] && sed 's/^/  tarnis: /' "$work/out" >&2
-  exit 1
 }
 
 DIALOG_NAME='^Tarnis win32 by ombry/Veldane$'
