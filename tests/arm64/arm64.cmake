@@ -7,21 +7,13 @@ find_program(TARNIS_AARCH64_CXX aarch64-linux-gnu-g++)
 find_program(TARNIS_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static)
 set(arm64_pkgconfig /usr/lib/aarch64-linux-gnu/pkgconfig)
 if(NOT (TARNIS_AARCH64_CXX AND TARNIS_QEMU_AARCH64 AND EXISTS ${arm64_pkgconfig}/sdl2.pc AND EXISTS ${arm64_pkgconfig}/imgui.pc))
-  message(WARNING "g++-aarch64-linux-gnu, qemu-user or the arm64 SDL2 and ImGui missing: the arm64 tests are skipped")
-  add_test(NAME arm64.skipped
-           COMMAND sh -c "echo 'The arm64 tests need g++-aarch64-linux-gnu, qemu-user, libsdl2-dev:arm64 and libimgui-dev:arm64 (tools/install-deps.sh test installs them)'; exit 77")
-  set_tests_properties(arm64.skipped PROPERTIES SKIP_RETURN_CODE 77 LABELS arm64)
+  tarnis_tests_skipped(arm64 "g++-aarch64-linux-gnu, qemu-user or the arm64 SDL2 and ImGui"
+                       "g++-aarch64-linux-gnu, qemu-user, libsdl2-dev:arm64 and libimgui-dev:arm64")
   return()
 endif()
 
-include(ExternalProject)
 set(arm64_build ${CMAKE_BINARY_DIR}/arm64)
-ExternalProject_Add(tarnis_arm64
-  SOURCE_DIR ${CMAKE_SOURCE_DIR}
-  BINARY_DIR ${arm64_build}
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON)
+tarnis_cross_build(tarnis_arm64 ${arm64_build} aarch64-linux-gnu)
 
 set(golden_dir ${CMAKE_CURRENT_LIST_DIR}/../golden)
 foreach(golden show_320x240 show_320x240_nearest)

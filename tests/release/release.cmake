@@ -13,10 +13,8 @@ find_program(TARNIS_APPSTREAMCLI appstreamcli)
 find_program(TARNIS_IDENTIFY identify)
 if(NOT (TARGET tarnis AND TARGET tarnis_icons AND TARNIS_DPKG_SHLIBDEPS AND TARNIS_LINTIAN
         AND TARNIS_DESKTOP_FILE_VALIDATE AND TARNIS_APPSTREAMCLI AND TARNIS_IDENTIFY))
-  message(WARNING "dpkg-dev, lintian, desktop-file-utils, appstream or ImageMagick missing: the package tests are skipped")
-  add_test(NAME release.skipped
-           COMMAND sh -c "echo 'The package tests need dpkg-dev, lintian, desktop-file-utils, appstream and imagemagick (tools/install-deps.sh test installs them)'; exit 77")
-  set_tests_properties(release.skipped PROPERTIES SKIP_RETURN_CODE 77 LABELS release)
+  tarnis_tests_skipped(release "dpkg-dev, lintian, desktop-file-utils, appstream or ImageMagick"
+                       "dpkg-dev, lintian, desktop-file-utils, appstream and imagemagick")
   return()
 endif()
 

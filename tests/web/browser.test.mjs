@@ -3,6 +3,7 @@
 //   node tests/web/browser.test.mjs BUILD_WEB_DIR GOLDEN_NEAREST_DIGESTS
 // Exits 77 (skipped) when Chromium, puppeteer-core or the build is missing.
 import { test, before, after } from 'node:test';
+import { skip, loadHarness } from './start.mjs';
 import assert from 'node:assert/strict';
 import { readFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -11,19 +12,9 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [buildDir, goldenFile] = process.argv.slice(2);
-const skip = (why) => {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(77);
-};
 if (!buildDir || !goldenFile) skip('usage: browser.test.mjs BUILD_WEB_DIR GOLDEN_NEAREST_DIGESTS');
 if (!existsSync(join(buildDir, 'tarnis.js'))) skip(`no web build in ${buildDir} (tools/build-web.sh makes it)`);
-let harness;
-try {
-  harness = await import('./harness.mjs');
-} catch (e) {
-  skip(`puppeteer-core is not installed in tests/web (tools/install-deps.sh test): ${e.message}`);
-}
-if (!harness.findChromium()) skip('no chromium on PATH (Debian package chromium)');
+const harness = await loadHarness();
 
 // The golden file's lines: frame INDEX SHOW_MS PHASE DIGEST, sound SECOND DIGEST.
 const golden = { frames: new Map(), sound: new Map() };

@@ -3,23 +3,14 @@
 //   node tests/web/zip.test.mjs UNPACKED_FOLDER
 // Exits 77 (skipped) when Chromium or puppeteer-core is missing.
 import { test, before, after } from 'node:test';
+import { loadHarness } from './start.mjs';
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [folder] = process.argv.slice(2);
-const skip = (why) => {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(77);
-};
-let harness;
-try {
-  harness = await import('./harness.mjs');
-} catch (e) {
-  skip(`puppeteer-core is not installed in tests/web (tools/install-deps.sh test): ${e.message}`);
-}
-if (!harness.findChromium()) skip('no chromium on PATH (Debian package chromium)');
+const harness = await loadHarness();
 const { state, waitFor } = harness;
 const page_url = pathToFileURL(join(resolve(folder), 'index.html')).href;
 

@@ -13,21 +13,13 @@ find_program(TARNIS_XVFB Xvfb)
 find_program(TARNIS_XDOTOOL xdotool)
 find_program(TARNIS_IMPORT import)
 if(NOT (TARNIS_MINGW_CXX AND TARNIS_WINDRES AND TARNIS_WINE64 AND TARNIS_XVFB AND TARNIS_XDOTOOL AND TARNIS_IMPORT))
-  message(WARNING "mingw-w64, wine64, Xvfb, xdotool or ImageMagick missing: the Windows tests are skipped")
-  add_test(NAME windows.skipped
-           COMMAND sh -c "echo 'The Windows tests need g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64 and wine64 (tools/install-deps.sh test installs them)'; exit 77")
-  set_tests_properties(windows.skipped PROPERTIES SKIP_RETURN_CODE 77 LABELS windows)
+  tarnis_tests_skipped(windows "mingw-w64, wine64, Xvfb, xdotool or ImageMagick"
+                       "g++-mingw-w64-x86-64-posix, binutils-mingw-w64-x86-64 and wine64")
   return()
 endif()
 
-include(ExternalProject)
 set(windows_build ${CMAKE_BINARY_DIR}/windows)
-ExternalProject_Add(tarnis_windows
-  SOURCE_DIR ${CMAKE_SOURCE_DIR}
-  BINARY_DIR ${windows_build}
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON)
+tarnis_cross_build(tarnis_windows ${windows_build} mingw-w64-x86_64)
 
 set(windows_release ${CMAKE_BINARY_DIR}/windows-release)
 add_test(NAME windows.zip
