@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "core/clock.h"
+#include "core/workers.h"
 #include "display/display.h"
 #include "display/framebuffer.h"
 #include "display/pictures.h"
@@ -20,6 +21,8 @@ namespace {
 bool clock_held = false;
 int32_t held_ms = 0;  // the show time the held clock reads
 uint32_t frame_began = 0;  // tick count when the current frame began
+// The frame's rows went into the locked surface as its bands drew them.
+bool frame_presented = false;
 
 void clear_frame() {
   fb_clear(viewport.frame_buffer, static_cast<size_t>(viewport.width) * viewport.height * 4);
@@ -46,8 +49,9 @@ void frame_time() {
   }
 }
 
-// Then its picture.
-void frame_draw() {
+// Then its picture; one to be shown (not a jump's frame before the first
+// shown) may go into the display's surface while it is drawn.
+void frame_draw(bool shown) {
   const int32_t phase_ms = demo_clock.phase_ms;
   switch (timeline_phase) {
     case TIMELINE_INTRO:
@@ -56,6 +60,16 @@ void frame_draw() {
       break;
     case TIMELINE_MAIN:
       sim_pose();
+      if (shown && phase_ms >= TITLE_FADE_MS && workers_count() > 1) {
+        // Nothing is drawn over the 3D frame: each band presents its rows
+        // while they are still in its core's caches.
+        FramePresenter presenter;
+        frame_presented = dd_frame_begin(&presenter, viewport.frame_buffer, &display_desc, channel_lut) != 0;
+        if (frame_presented) {
+          render_frame(fb_presenter_rows, &presenter);
+          break;
+        }
+      }
       render_frame();
       if (phase_ms < TITLE_FADE_MS) title_fade(1.0f - static_cast<float>(phase_ms) * 0.0005f);
       break;
@@ -109,7 +123,12 @@ int32_t clock_reading() {
 int app_end_frame() {
   const int32_t drawn_ms = demo_clock.now_ms;
   demo_clock.now_ms = clock_reading();
-  dd_update(viewport.frame_buffer, &display_desc, channel_lut);
+  if (frame_presented) {
+    frame_presented = false;
+    dd_show_presented();
+  } else {
+    dd_update(viewport.frame_buffer, &display_desc, channel_lut);
+  }
   if (quit_requested) app_quit(0);
   timeline_frame_work_ms = static_cast<int32_t>(plat_ticks_ms() - frame_began);
   // Paced, the next frame waits for its place on the refresh grid and takes
@@ -140,7 +159,7 @@ void timeline_begin() {
 bool timeline_step() {
   if (timeline_phase == TIMELINE_OVER) return false;
   frame_time();
-  frame_draw();
+  frame_draw(true);
   present_and_end_frame();
   return frame_next_phase();
 }
@@ -148,7 +167,7 @@ bool timeline_step() {
 void timeline_show() {
   if (timeline_phase == TIMELINE_OVER) return;
   frame_time();
-  frame_draw();
+  frame_draw(true);
   present_and_end_frame();
 }
 
@@ -176,7 +195,7 @@ bool timeline_seek(int32_t show_ms) {
     const int32_t next = timeline_frame_after(clock.now_ms, timeline_frame_hz);
     const bool last = next >= show_ms;
     frame_time();
-    if (last) frame_draw();
+    if (last) frame_draw(false);
     clock.now_ms = last ? show_ms : next;
     goes_on = frame_next_phase();
     if (last || !goes_on) break;

@@ -1,4 +1,4 @@
-// The main phase on several render threads: render_frame and fb_present
+// The main phase on several render threads: render_frame, each band presenting its rows
 // (the drawing of a main-phase frame short of handing it to the display) at
 // one frame every 2 000 units of phase time along the camera path, the
 // simulation run untimed between frames (its ticks cost the same per second
@@ -64,8 +64,13 @@ void BM_MainPhaseThreads(benchmark::State& state) {
     sim_step();
     const std::clock_t cpu_start = std::clock();
     const auto start = std::chrono::steady_clock::now();
-    render_frame();
-    fb_present(viewport.frame_buffer, &display_desc, channel_lut);
+    // Each band presents its own rows as soon as it has drawn them, as the
+    // show's frames of the 3D short are presented.
+    FramePresenter presenter;
+    fb_presenter_init(&presenter, viewport.frame_buffer, &display_desc, channel_lut,
+                      PresentSurface{reinterpret_cast<uint8_t*>(display_desc.pixels), display_desc.pitch,
+                                     convert_row_x8r8g8b8, 4, 0});
+    render_frame(fb_presenter_rows, &presenter);
     const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu += std::clock() - cpu_start;
     state.SetIterationTime(dt);

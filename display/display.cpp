@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/workers.h"
 #include "platform/display_device.h"
 #include "platform/platform.h"
 
@@ -166,27 +167,57 @@ void pump_events() {
   while (plat_next_event(&event)) dd_window_proc(&event);
 }
 
-// Converts the frame into the locked drawing surface and shows it.
-int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
+bool frame_hidden() { return windowed ? window_hidden != 0 : app_active == 0; }
+
+// Locks the drawing surface and sets up the frame's conversion into it.
+bool lock_frame(FramePresenter* presenter, const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
   plat_surface_restore();
   uint8_t* surface = nullptr;
   int32_t pitch = 0;
-  if (!plat_surface_lock(&surface, &pitch)) return 0;
-  fb_present_into(frame, desc, lut, PresentSurface{surface, pitch, row_converter, surface_bytes_per_pixel, surface_alpha});
+  if (!plat_surface_lock(&surface, &pitch)) return false;
+  fb_presenter_init(presenter, frame, desc, lut,
+                    PresentSurface{surface, pitch, row_converter, surface_bytes_per_pixel, surface_alpha});
+  return true;
+}
+
+// Unlocks the surface, whose frame is converted, and shows it.
+void show_locked() {
   plat_surface_unlock();
   if (windowed) {
     dd_blit_window();
   } else {
     plat_flip();
   }
+}
+
+// Converts the frame into the locked drawing surface and shows it.
+int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
+  FramePresenter presenter;
+  if (!lock_frame(&presenter, frame, desc, lut)) return 0;
+  workers_run_rows(desc->height, desc->width, fb_presenter_rows, &presenter);
+  show_locked();
   return 1;
 }
 
 }  // namespace
 
+int dd_frame_begin(FramePresenter* presenter, const PackedPixel* frame, const DisplayDesc* desc,
+                   const ChannelLut* lut) {
+  pump_events();
+  if (frame_hidden()) return 0;
+  return lock_frame(presenter, frame, desc, lut) ? 1 : 0;
+}
+
+void dd_show_presented() {
+  pump_events();
+  reshow_pending = 0;
+  show_locked();
+  plat_sleep_ms(0);
+}
+
 void dd_idle(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
   pump_events();
-  if (!reshow_pending || (windowed ? window_hidden : !app_active)) return;
+  if (!reshow_pending || frame_hidden()) return;
   if (show_frame(frame, desc, lut)) reshow_pending = 0;
 }
 
@@ -194,7 +225,7 @@ int dd_update(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLu
   pump_events();
 
   reshow_pending = 0;
-  if (windowed ? window_hidden : !app_active) {
+  if (frame_hidden()) {
     plat_sleep_ms(1);
     return 1;
   }

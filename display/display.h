@@ -39,6 +39,16 @@ int dd_open(int32_t width, int32_t height, const char* caption);
 // channel table, in one pass into the locked surface and shows it. 0 when
 // the lock failed (the frame is dropped), else 1.
 int dd_update(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut);
+// A frame presented as it is drawn, in two halves. dd_frame_begin handles the
+// window's events and, when the frame is to be shown, locks the surface and
+// sets up presenter to convert desc's frame into it (fb_presenter_rows, as
+// dd_update would convert it), returning 1; otherwise it locks nothing and
+// returns 0, and the frame goes to dd_update as usual. After a 1, once every
+// row has been through the presenter, dd_show_presented unlocks the surface
+// and shows it, as dd_update ends.
+int dd_frame_begin(FramePresenter* presenter, const PackedPixel* frame, const DisplayDesc* desc,
+                   const ChannelLut* lut);
+void dd_show_presented();
 // While no new frame is drawn (a paused show): handles the window's events
 // and shows the held frame again where the system lost it (a window
 // uncovered or restored, a fullscreen program back in front).

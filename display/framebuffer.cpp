@@ -146,18 +146,6 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
 }
 #endif
 
-struct PresentJob {
-  const PackedPixel* frame;
-  int32_t width;
-  const ChannelLut* lut;
-  bool saturating;       // lut is the saturating table for `shifts`
-  ChannelShifts shifts;  // where the rows written straight place the channels
-  uint8_t* pixels;
-  int32_t pitch;
-  RowConverter convert;  // null: the rows are written straight
-  int32_t bytes_per_pixel;
-  uint32_t opaque;       // or'ed into every pixel of a 32-bit layout
-};
 
 void set_bits(uint8_t* row, int32_t width, uint32_t bits) {
   uint32_t* p = reinterpret_cast<uint32_t*>(row);
@@ -166,7 +154,7 @@ void set_bits(uint8_t* row, int32_t width, uint32_t bits) {
 
 // stream: dst is the surface itself, which nothing here reads back (only the
 // vector paths make use of it).
-void present_row(const PresentJob* job, const PackedPixel* src, uint32_t* dst, int32_t width, [[maybe_unused]] bool stream) {
+void present_row(const FramePresenter* job, const PackedPixel* src, uint32_t* dst, int32_t width, [[maybe_unused]] bool stream) {
 #if defined(FB_PRESENT_VECTORS)
   if (job->saturating) {
     present_row_saturating(src, dst, width, job->shifts, stream);
@@ -176,8 +164,10 @@ void present_row(const PresentJob* job, const PackedPixel* src, uint32_t* dst, i
   present_row_lut(src, dst, width, job->lut);
 }
 
-void present_rows(int32_t first, int32_t end, void* context) {
-  const PresentJob* job = static_cast<const PresentJob*>(context);
+}  // namespace
+
+void fb_presenter_rows(int32_t first, int32_t end, void* context) {
+  const FramePresenter* job = static_cast<const FramePresenter*>(context);
   const int32_t width = job->width;
   for (int32_t r = first; r < end; ++r) {
     const PackedPixel* src = job->frame + static_cast<size_t>(r) * width;
@@ -205,6 +195,8 @@ void present_rows(int32_t first, int32_t end, void* context) {
 #endif
 }
 
+namespace {
+
 bool is_x8r8g8b8(const DisplayDesc* desc) {
   return desc->red_shift == 16 && desc->green_shift == 8 && desc->blue_shift == 0;
 }
@@ -224,9 +216,10 @@ void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* l
 // X8R8G8B8 rows, and X8B8G8R8 rows from the saturating table, are written
 // straight into the surface with the channels in their places there; every
 // other layout goes through its converter a run of pixels at a time.
-void fb_present_into(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut,
-                     const PresentSurface& surface) {
-  PresentJob job{frame, desc->width, lut, false, ChannelShifts{desc->red_shift, desc->green_shift, desc->blue_shift},
+void fb_presenter_init(FramePresenter* presenter, const PackedPixel* frame, const DisplayDesc* desc,
+                       const ChannelLut* lut, const PresentSurface& surface) {
+  FramePresenter& job = *presenter;
+  job = FramePresenter{frame, desc->width, lut, false, ChannelShifts{desc->red_shift, desc->green_shift, desc->blue_shift},
                  surface.pixels, surface.pitch, surface.convert, surface.bytes_per_pixel, surface.opaque};
 #if defined(FB_PRESENT_VECTORS)
   job.saturating = lut_is_saturating(lut, desc);
@@ -237,7 +230,13 @@ void fb_present_into(const PackedPixel* frame, const DisplayDesc* desc, const Ch
     job.convert = nullptr;
     job.shifts = ChannelShifts{0, 8, 16};
   }
-  workers_run_rows(desc->height, desc->width, present_rows, &job);
+}
+
+void fb_present_into(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut,
+                     const PresentSurface& surface) {
+  FramePresenter job;
+  fb_presenter_init(&job, frame, desc, lut, surface);
+  workers_run_rows(desc->height, desc->width, fb_presenter_rows, &job);
 }
 
 void build_channel_lut() {

@@ -81,6 +81,26 @@ struct PresentSurface {
 // staging image in between.
 void fb_present_into(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut,
                      const PresentSurface& surface);
+// fb_present_into's conversion set up once, then done a range of rows at a
+// time: fb_presenter_rows(first, end, presenter) converts rows first .. end - 1
+// exactly as fb_present_into does, from any thread (ranges that do not
+// overlap at once), so that a band of the frame can be presented as soon as
+// it is drawn.
+struct FramePresenter {
+  const PackedPixel* frame;
+  int32_t width;
+  const ChannelLut* lut;
+  bool saturating;       // lut is the saturating table for `shifts`
+  ChannelShifts shifts;  // where the rows written straight place the channels
+  uint8_t* pixels;
+  int32_t pitch;
+  RowConverter convert;  // null: the rows are written straight
+  int32_t bytes_per_pixel;
+  uint32_t opaque;       // or'ed into every pixel of a 32-bit layout
+};
+void fb_presenter_init(FramePresenter* presenter, const PackedPixel* frame, const DisplayDesc* desc,
+                       const ChannelLut* lut, const PresentSurface& surface);
+void fb_presenter_rows(int32_t first, int32_t end, void* presenter);
 // Allocates channel_lut from the arena and fills it from display_desc's shifts.
 void build_channel_lut();
 void build_modulate_luts();

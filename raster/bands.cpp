@@ -94,6 +94,7 @@ void replay(SpanRows band, uint32_t from, uint32_t to) {
 // publishes how many commands are complete (and, at last, that the record
 // is closed); each band draws what has been published and waits for more.
 constexpr uint32_t RECORD_CLOSED = 1u << 31;  // far more than the commands a record holds
+constexpr uint32_t FRAME_DRAWN = 1u << 30;    // with RECORD_CLOSED: the frame's last record
 constexpr uint32_t PUBLISH_COMMANDS = 256;
 WaitWord& published = *new WaitWord;  // never destroyed: workers may wait on it at exit
 bool streaming = false;
@@ -103,6 +104,9 @@ struct BandJob {
   int32_t height;
 };
 BandJob band_job;
+// What a band does with its rows once the frame's last record is drawn in them.
+WorkerRows band_rows_done = nullptr;
+void* band_rows_context = nullptr;
 
 void replay_band(int32_t band, void* context) {
   const BandJob* job = static_cast<const BandJob*>(context);
@@ -111,10 +115,14 @@ void replay_band(int32_t band, void* context) {
   uint32_t at = 0;
   for (;;) {
     const uint32_t state = wait_word_get(&published);
-    const uint32_t upto = state & ~RECORD_CLOSED;
+    const uint32_t upto = state & ~(RECORD_CLOSED | FRAME_DRAWN);
     replay(rows, at, upto);
     at = upto;
-    if (state & RECORD_CLOSED) return;
+    if (state & RECORD_CLOSED) {
+      // The rows are still in this core's caches.
+      if ((state & FRAME_DRAWN) && band_rows_done) band_rows_done(rows.first, rows.end, band_rows_context);
+      return;
+    }
     wait_word_wait(&published, state);
   }
 }
@@ -144,10 +152,11 @@ void bands_start() {
   streaming = true;
 }
 
-// Closes the record and returns when every band has drawn all of it.
-void bands_finish() {
+// Closes the record (the frame's last: frame_drawn) and returns when every
+// band has drawn all of it.
+void bands_finish(bool frame_drawn = false) {
   if (!streaming) return;
-  publish(entry_count | RECORD_CLOSED);
+  publish(entry_count | RECORD_CLOSED | (frame_drawn ? FRAME_DRAWN : 0));
   workers_finish();
   streaming = false;
 }
@@ -264,6 +273,13 @@ void raster_bands_record_limit(size_t bytes) {
 }
 
 void raster_bands_end() {
-  bands_finish();
+  bands_finish(true);
   deferring = false;
+  band_rows_done = nullptr;
+  band_rows_context = nullptr;
+}
+
+void raster_bands_rows_done(WorkerRows rows_task, void* context) {
+  band_rows_done = rows_task;
+  band_rows_context = context;
 }

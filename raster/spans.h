@@ -16,8 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/framebuffer.h"
 #include "core/screen_polygon.h"
+#include "core/workers.h"
+#include "display/framebuffer.h"
 
 // 2 interpolants (u, v), stride 32, front only. t = texture[v][u] (16 bits);
 // pixel = lut[t]. The lut holds an entry for every t the texture holds.
@@ -67,6 +68,11 @@ void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour
 // finish it and start over on an empty one, so it never runs out.
 void raster_bands_begin();
 void raster_bands_end();
+// Set between begin and end: when the frame's last record is closed, each
+// band, as soon as it has drawn its rows first .. end - 1, passes them to
+// rows_task(first, end, context) on the thread that drew them (the bands
+// together pass every row of the frame once). End clears it.
+void raster_bands_rows_done(WorkerRows rows_task, void* context);
 // The record counts as full when the next call would take it past this many
 // bytes (at most and by default 4 MiB, about eight times the largest frame's
 // record; tests make it small).

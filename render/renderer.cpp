@@ -360,7 +360,9 @@ void draw_mirror(RenderItem* item, ScreenVertex* clip_begin, ScreenVertex* clip_
   release_to(mark);
 }
 
-void render_frame() {
+void render_frame() { render_frame(nullptr, nullptr); }
+
+void render_frame(WorkerRows rows_task, void* context) {
   uint8_t* mark = arena_top;
   paths_update(demo_clock.phase_ms);
   light_prepare_frame(&camera);
@@ -369,8 +371,12 @@ void render_frame() {
   // spans are drawn afterwards, in bands, by all threads at once; the frame's
   // arena memory (light tables included) is released only when they are done.
   const bool in_bands = workers_count() > 1;
-  if (in_bands) raster_bands_begin();
+  if (in_bands) {
+    raster_bands_begin();
+    if (rows_task) raster_bands_rows_done(rows_task, context);
+  }
   render_view(&camera, 1.0f, viewport.clip_corners, viewport.clip_corners + 4, nullptr);
   if (in_bands) raster_bands_end();
   release_to(mark);
+  if (rows_task && !in_bands) workers_run_rows(viewport.height, viewport.width, rows_task, context);
 }

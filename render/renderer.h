@@ -15,11 +15,17 @@
 #pragma once
 #include <cstdint>
 
+#include "core/workers.h"
 #include "render/scene_types.h"
 
 // One frame at demo_clock.phase_ms: paths and camera, light preparation,
 // then the direct view with the screen's clip rectangle.
 void render_frame();
+// The same frame, its rows then handed to rows_task(first, end, context)
+// (fb_presenter_rows, to present them): drawn in bands, each band hands over
+// its own rows on its own thread as soon as they are drawn, while they are
+// still in that core's caches; on one thread, all rows at once afterwards.
+void render_frame(WorkerRows rows_task, void* context);
 
 // Draws one view: camera, near distance for the render items (the wall,
 // shadow, glint and pool passes always cut at camera z = 1), the convex clip
