@@ -384,3 +384,47 @@ TEST_F(DisplayTest, BlitBeforeTheSurfacesExistDoesNothing) {
   dd_blit_window();
   EXPECT_EQ(state().blits, 1);
 }
+
+// A frame converted into the locked surface a range of rows at a time, in any
+// order (as its bands finish), shows the bytes dd_update shows for it; where
+// dd_update would not convert (a hidden window, a failed lock) nothing stays
+// locked and the frame goes to dd_update.
+TEST_F(DisplayTest, AFrameConvertedAsItIsDrawnShowsWhatUpdateShows) {
+  ASSERT_EQ(open(9, 5, 1), 1);
+  const size_t bytes = static_cast<size_t>(state().pitch) * 5;
+  ASSERT_EQ(frame(3), 1);
+  const std::vector<uint8_t> updated(headless_display_shown(), headless_display_shown() + bytes);
+  // Other frames in both of the headless display's buffers.
+  ASSERT_EQ(frame(4), 1);
+  ASSERT_EQ(frame(5), 1);
+  frame_buffer.assign(frame_buffer.size(), 0);
+  uint32_t seed = 3;  // frame(3)'s pattern
+  for (PackedPixel& p : frame_buffer) {
+    seed = seed * 1664525u + 1013904223u;
+    p = packed_rgb(seed >> 22, (seed >> 12) & 0x3FF, (seed >> 2) & 0x3FF);
+  }
+  FramePresenter presenter;
+  ASSERT_EQ(dd_frame_begin(&presenter, frame_buffer.data(), &desc, lut.data()), 1);
+  EXPECT_EQ(state().locks, 4);
+  fb_presenter_rows(3, 5, &presenter);
+  fb_presenter_rows(0, 3, &presenter);
+  EXPECT_EQ(state().blits, 3);
+  dd_show_presented();
+  EXPECT_EQ(state().unlocks, 4);
+  EXPECT_EQ(state().blits, 4);
+  EXPECT_EQ(std::vector<uint8_t>(headless_display_shown(), headless_display_shown() + bytes), updated);
+
+  headless_display_fail_locks(1);
+  EXPECT_EQ(dd_frame_begin(&presenter, frame_buffer.data(), &desc, lut.data()), 0);
+  EXPECT_EQ(state().failed_locks, 1);
+  EXPECT_EQ(frame(), 1);
+  EXPECT_EQ(state().locks, 5);
+  EXPECT_EQ(state().unlocks, 5);
+
+  push(PLAT_EVENT_VISIBLE, 0, 0);
+  EXPECT_EQ(dd_frame_begin(&presenter, frame_buffer.data(), &desc, lut.data()), 0);
+  EXPECT_EQ(window_hidden, 1);
+  EXPECT_EQ(state().locks, 5);
+  EXPECT_EQ(frame(), 1);
+  EXPECT_EQ(state().blits, 5);
+}
