@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "core/workers.h"
 #include "platform/display_device.h"
 #include "platform/platform.h"
 
@@ -169,14 +168,13 @@ void pump_events() {
 
 bool frame_hidden() { return windowed ? window_hidden != 0 : app_active == 0; }
 
-// Locks the drawing surface and sets up the frame's conversion into it.
-bool lock_frame(FramePresenter* presenter, const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
+// Locks the drawing surface: where the frame's rows go, and how.
+bool lock_surface(PresentSurface* surface) {
   plat_surface_restore();
-  uint8_t* surface = nullptr;
+  uint8_t* pixels = nullptr;
   int32_t pitch = 0;
-  if (!plat_surface_lock(&surface, &pitch)) return false;
-  fb_presenter_init(presenter, frame, desc, lut,
-                    PresentSurface{surface, pitch, row_converter, surface_bytes_per_pixel, surface_alpha});
+  if (!plat_surface_lock(&pixels, &pitch)) return false;
+  *surface = PresentSurface{pixels, pitch, row_converter, surface_bytes_per_pixel, surface_alpha};
   return true;
 }
 
@@ -192,9 +190,9 @@ void show_locked() {
 
 // Converts the frame into the locked drawing surface and shows it.
 int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelLut* lut) {
-  FramePresenter presenter;
-  if (!lock_frame(&presenter, frame, desc, lut)) return 0;
-  workers_run_rows(desc->height, desc->width, fb_presenter_rows, &presenter);
+  PresentSurface surface;
+  if (!lock_surface(&surface)) return 0;
+  fb_present_into(frame, desc, lut, surface);
   show_locked();
   return 1;
 }
@@ -204,8 +202,10 @@ int show_frame(const PackedPixel* frame, const DisplayDesc* desc, const ChannelL
 int dd_frame_begin(FramePresenter* presenter, const PackedPixel* frame, const DisplayDesc* desc,
                    const ChannelLut* lut) {
   pump_events();
-  if (frame_hidden()) return 0;
-  return lock_frame(presenter, frame, desc, lut) ? 1 : 0;
+  PresentSurface surface;
+  if (frame_hidden() || !lock_surface(&surface)) return 0;
+  fb_presenter_init(presenter, frame, desc, lut, surface);
+  return 1;
 }
 
 void dd_show_presented() {

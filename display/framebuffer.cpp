@@ -146,7 +146,6 @@ void present_row_saturating(const PackedPixel* src, uint32_t* dst, int32_t width
 }
 #endif
 
-
 void set_bits(uint8_t* row, int32_t width, uint32_t bits) {
   uint32_t* p = reinterpret_cast<uint32_t*>(row);
   for (int32_t x = 0; x < width; ++x) p[x] |= bits;
@@ -219,8 +218,9 @@ void fb_present(const PackedPixel* frame, DisplayDesc* desc, const ChannelLut* l
 void fb_presenter_init(FramePresenter* presenter, const PackedPixel* frame, const DisplayDesc* desc,
                        const ChannelLut* lut, const PresentSurface& surface) {
   FramePresenter& job = *presenter;
-  job = FramePresenter{frame, desc->width, lut, false, ChannelShifts{desc->red_shift, desc->green_shift, desc->blue_shift},
-                 surface.pixels, surface.pitch, surface.convert, surface.bytes_per_pixel, surface.opaque};
+  job = FramePresenter{frame, desc->width, lut, false,
+                       ChannelShifts{desc->red_shift, desc->green_shift, desc->blue_shift},
+                       surface.pixels, surface.pitch, surface.convert, surface.bytes_per_pixel, surface.opaque};
 #if defined(FB_PRESENT_VECTORS)
   job.saturating = lut_is_saturating(lut, desc);
 #endif
