@@ -38,6 +38,7 @@
 #include "music/xm_loader.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_display.h"
+#include "platform/platform.h"
 
 extern const unsigned char embedded_module[];
 extern const unsigned int embedded_module_size;
@@ -149,8 +150,7 @@ void parse_args(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--help" || a == "-h") {
-      const bool put = std::fputs(usage_text, stdout) >= 0;
-      if (std::fflush(stdout) == 0 && put) std::exit(0);
+      if (plat_show_text(usage_text)) std::exit(0);
       std::fprintf(stderr, "tarnis-capture: cannot write to standard output: %s\n", std::strerror(errno));
       std::exit(1);
     } else if (a == "--size") {
