@@ -51,6 +51,13 @@ inline void wait_word_set(WaitWord* w, uint32_t v) {
   wait_word_wake(w);
 }
 
+// A pause between two looks at memory another core is about to write.
+inline void wait_word_pause() {
+#if TARNIS_SSE2
+  _mm_pause();
+#endif
+}
+
 // Looks at the word before a waiter blocks: each after a pause (about 30 ns
 // on the development machine), so a waiter stays up some microseconds, about
 // what blocking and being woken cost the two threads.
@@ -61,9 +68,7 @@ inline uint32_t wait_word_wait(WaitWord* w, uint32_t old) {
   for (int spin = 0; spin < WAIT_WORD_SPINS; ++spin) {
     const uint32_t v = w->value.load(std::memory_order_acquire);
     if (v != old) return v;
-#if TARNIS_SSE2
-    _mm_pause();
-#endif
+    wait_word_pause();
   }
   uint32_t v;
   if (plat_word_waits()) {

@@ -65,7 +65,10 @@ void raster_fill_flat(ScreenVertex* begin, ScreenVertex* end, PackedPixel colour
 // polygon's top exactly as a whole draw walks them. Until end, everything
 // the recorded calls point to (textures, tables) must stay unchanged and
 // nothing else may touch the frame; when the record is full, the bands
-// finish it and start over on an empty one, so it never runs out.
+// finish it and start over on an empty one, so it never runs out. A thread
+// that has run out of bands takes over the lower rows of the band with most
+// left to draw, from the call its owner has reached, until the bands are
+// too thin to share.
 void raster_bands_begin();
 void raster_bands_end();
 // Set between begin and end: when the frame's last record is closed, each
@@ -77,8 +80,14 @@ void raster_bands_rows_done(WorkerRows rows_task, void* context);
 // bytes (at most and by default 4 MiB, about eight times the largest frame's
 // record; tests make it small).
 void raster_bands_record_limit(size_t bytes);
+// Tests: the number of bands a job starts with, instead of the one the
+// frame's size and the threads give (0: that one).
+void raster_bands_test_count(int32_t bands);
+// Shares of a band's rows taken over by threads that had run out of bands,
+// since the program started.
+uint32_t raster_bands_shares();
 // Bands per render thread at least, and more when a band's pixels would
 // take more than RASTER_BAND_BYTES; the fewest rows a band has.
-constexpr int32_t RASTER_BANDS_PER_THREAD = 2;
+constexpr int32_t RASTER_BANDS_PER_THREAD = 1;
 constexpr int64_t RASTER_BAND_BYTES = 2 << 20;
 constexpr int32_t RASTER_BAND_MIN_ROWS = 16;

@@ -13,6 +13,7 @@ namespace {
 struct Drawing {
   int32_t threads;
   size_t record_limit;
+  int32_t bands = 0;  // the bands a job starts with, 0 for the usual number
 };
 
 // The frames of a stretch of the short (mirrors, rope, lamp and both lights
@@ -42,6 +43,7 @@ std::vector<std::vector<uint64_t>> row_digests_of(int32_t width, int32_t height,
                                                   Drawing run) {
   EXPECT_EQ(workers_start(run.threads), run.threads);
   raster_bands_record_limit(run.record_limit);
+  raster_bands_test_count(run.bands);
   arena_top = render_scene_at(width, height, 0);
   std::vector<std::vector<uint64_t>> frames;
   for (int32_t t : times) {
@@ -57,6 +59,7 @@ std::vector<std::vector<uint64_t>> row_digests_of(int32_t width, int32_t height,
     }
     frames.push_back(std::move(rows));
   }
+  raster_bands_test_count(0);
   raster_bands_record_limit(SIZE_MAX);
   workers_start(1);
   std::fesetround(FE_TONEAREST);
@@ -114,6 +117,36 @@ TEST(Bands, ManyBandsAtAnOddSizeAndTheLargestFrame) {
         if (got[f][r] != want[f][r] && differ++ == 0) first = r;
       }
       EXPECT_EQ(differ, 0) << "phase time " << c.times[f] << ": rows differ, the first is " << first;
+    }
+  }
+}
+
+// Threads that run out of bands take shares of the others' rows: with one
+// or two bands for eight threads, nearly every row of a frame is drawn by a
+// thread that took it over part-way through the record (from whatever call
+// its owner had reached), and shares are taken from shares in turn. The
+// frames stay the single-thread ones, with the record drawn whole or in
+// small parts, at an odd size.
+TEST(Bands, SharesTakenFromBandsBeingDrawnChangeNoPixel) {
+  const std::vector<int32_t> times = {6000, 42000, 90000, 138000, 186000};
+  const auto want = row_digests_of(1001, 751, times, Drawing{1, SIZE_MAX});
+  const Drawing runs[] = {{8, SIZE_MAX, 1}, {8, 4096, 2}, {3, SIZE_MAX, 1}};
+  for (const Drawing& run : runs) {
+    SCOPED_TRACE(testing::Message() << run.threads << " threads, " << run.bands << " bands, record of "
+                                    << run.record_limit << " bytes");
+    const uint32_t shares_before = raster_bands_shares();
+    const auto got = row_digests_of(1001, 751, times, run);
+    // Each frame's owner has milliseconds of drawing left when the record
+    // closes, and the other threads take shares of it (several a frame on
+    // an idle machine; at least some even with the threads on two busy cores).
+    EXPECT_GT(raster_bands_shares() - shares_before, 0u);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t f = 0; f < want.size(); ++f) {
+      int32_t differ = 0, first = -1;
+      for (int32_t r = 0; r < 751; ++r) {
+        if (got[f][r] != want[f][r] && differ++ == 0) first = r;
+      }
+      EXPECT_EQ(differ, 0) << "phase time " << times[f] << ": rows differ, the first is " << first;
     }
   }
 }
