@@ -184,6 +184,7 @@ void draw_band(Band* b, uint32_t at) {
 // waits first for the record to be closed: until then the owners wait for
 // commands too and would answer late.
 void take_shares() {
+  int32_t slot = -1;  // the place for the next share, kept when an attempt fails
   for (;;) {
     const uint32_t state = wait_word_get(&published);
     if (!(state & RECORD_CLOSED)) {
@@ -203,8 +204,8 @@ void take_shares() {
       if (left > most) most = left, victim = b;
     }
     if (!victim) return;
-    // A place for the share before asking: one left unused stays idle.
-    const int32_t slot = band_count.fetch_add(1, std::memory_order_relaxed);
+    // A place for the share before asking (one left unused stays idle).
+    if (slot < 0) slot = band_count.fetch_add(1, std::memory_order_relaxed);
     if (slot >= BANDS_MAX) return;
     const int32_t row = victim->first + (victim->end.load(std::memory_order_relaxed) - victim->first) / 2;
     int32_t idle = 0;
@@ -234,6 +235,7 @@ void take_shares() {
     victim->request.store(0, std::memory_order_release);
     shares_taken.fetch_add(1, std::memory_order_relaxed);
     draw_band(share, from);
+    slot = -1;
   }
 }
 
