@@ -55,6 +55,8 @@ inline void wait_word_set(WaitWord* w, uint32_t v) {
 inline void wait_word_pause() {
 #if TARNIS_SSE2
   _mm_pause();
+#elif defined(__aarch64__)
+  __asm__ __volatile__("yield");
 #endif
 }
 

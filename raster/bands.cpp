@@ -420,7 +420,6 @@ void raster_bands_rows_done(WorkerRows rows_task, void* context) {
   band_rows_context = context;
 }
 
-
 void raster_bands_test_count(int32_t bands) { test_bands = bands > 0 ? bands : 0; }
 
 uint32_t raster_bands_shares() { return shares_taken.load(std::memory_order_relaxed); }
