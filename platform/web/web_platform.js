@@ -165,6 +165,27 @@ Module.webPlatform = (function () {
   let ringBuffer = 0;
   let ringFrames = 0;
   let firstFrame = 0;
+  // Messages to the worklet are numbered and it answers each with its
+  // number once it has taken it in, so that a caller can wait until the
+  // ring it plays is the ring posted (an offline rendering runs far ahead of
+  // the messages otherwise).
+  let posted = 0;
+  let heard = 0;
+  let heardWaiters = [];
+  function post(message, transfer) {
+    message.n = ++posted;
+    ringNode.port.postMessage(message, transfer);
+  }
+  function onHeard(e) {
+    heard = e.data;
+    const due = heardWaiters.filter((w) => w.n <= heard);
+    heardWaiters = heardWaiters.filter((w) => w.n > heard);
+    due.forEach((w) => w.resolve());
+  }
+  P.ringHeard = () => new Promise((resolve) => {
+    if (!ringNode || heard >= posted) resolve();
+    else heardWaiters.push({ n: posted, resolve });
+  });
 
   // The worklet's code, loaded into the audio thread from its own source.
   function ringProcessor() {
@@ -183,6 +204,7 @@ Module.webPlatform = (function () {
           } else if (m.stop) {
             this.ring = null;
           }
+          this.port.postMessage(m.n);  // heard
         };
       }
       process(inputs, outputs) {
@@ -224,6 +246,7 @@ Module.webPlatform = (function () {
       ringNode = new AudioWorkletNode(audioContext, 'tarnis-ring', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
       });
+      ringNode.port.onmessage = onHeard;
       ringNode.connect(audioContext.destination);
     }
     return true;
@@ -238,7 +261,7 @@ Module.webPlatform = (function () {
     const lead = audioContext instanceof OfflineAudioContext ? 0 : Math.round(0.05 * rate);
     firstFrame = Math.ceil(audioContext.currentTime * rate) + lead;
     const ring = HEAP16.slice(buffer >> 1, (buffer + bytes) >> 1);
-    ringNode.port.postMessage({ ring, first: firstFrame }, [ring.buffer]);
+    post({ ring, first: firstFrame }, [ring.buffer]);
     return true;
   };
   P.wavePosition = () => {
@@ -249,10 +272,10 @@ Module.webPlatform = (function () {
   P.waveChanged = (offset, bytes) => {
     if (!ringNode) return;
     const samples = HEAP16.slice((ringBuffer + offset) >> 1, (ringBuffer + offset + bytes) >> 1);
-    ringNode.port.postMessage({ at: offset >> 1, samples }, [samples.buffer]);
+    post({ at: offset >> 1, samples }, [samples.buffer]);
   };
   P.waveReset = () => {
-    if (ringNode) ringNode.port.postMessage({ stop: true });
+    if (ringNode) post({ stop: true });
     ringFrames = 0;
   };
   P.waveClose = () => {

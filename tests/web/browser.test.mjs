@@ -268,8 +268,16 @@ test('the ring played by the AudioWorklet gives the mixer\'s samples, refilled o
     const context = new OfflineAudioContext(2, 44100 * seconds, 44100);
     await t.webPlatform.prepareAudio(context);
     t._web_start(320, 240, 1, 0, 0, 0);
-    // The page's frames would refill the ring; here a refill every quarter second.
-    for (let q = 1; q < seconds * 4; ++q) context.suspend(q / 4).then(() => { t._web_refill(); context.resume(); });
+    await t.webPlatform.ringHeard();
+    // The page's frames would refill the ring; here a refill every quarter
+    // second, heard by the worklet before the rendering goes on.
+    for (let q = 1; q < seconds * 4; ++q) {
+      context.suspend(q / 4).then(async () => {
+        t._web_refill();
+        await t.webPlatform.ringHeard();
+        context.resume();
+      });
+    }
     const out = await context.startRendering();
     const first = t.webPlatform.ringFirstFrame();
     const left = out.getChannelData(0), right = out.getChannelData(1);
